@@ -1,0 +1,38 @@
+#include "gl/shell_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+ShellState shell;
+
+ScreenLayout compute_screen_layout(int w, int h) {
+    ScreenLayout m;
+    m.window_width = w;
+    m.window_height = h;
+    const int s = std::max(2, w / 400);
+    m.ui_scale = s;
+    m.logo_width = 106 * s;
+    m.logo_height = 35 * s;
+    m.logo_x = (w - m.logo_width) / 2;
+    m.emblem_width = 52 * s;
+    m.emblem_height = 46 * s;
+    m.emblem_x = (w - m.emblem_width) / 2;
+    m.emblem_y = (h - 2 * m.emblem_height) / 2 - 18 * s;
+    m.bar_width = (2 * m.emblem_width) / 8;
+    m.bar_height = 2 * s + 2 * m.emblem_height;
+    m.bars_x = (w - 2 * m.emblem_width) / 2;
+    m.bars_y = m.emblem_y;
+    m.skull_size = 24 * s;
+    m.skull_x = (w - m.skull_size) / 2;
+    m.skull_y = (h - m.skull_size) / 2 - 12 * s;
+    m.glyph_half_width = 2 * s;
+    m.glyph_half_height = 4 * s;
+    m.console_margin = 20 * s;
+    m.overlay_glyph_half = 5 * s;
+    m.overlay_x = 12 * s;
+    m.overlay_y = 20 * s;
+    m.band_height = static_cast<int>(std::nearbyint(h * 0.01));
+    m.corner_radius = 24 * s;
+    m.triangle_size = 52 * s;
+    return m;
+}
