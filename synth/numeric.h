@@ -1,0 +1,52 @@
+// Numeric helpers shared by every synthesizer block: the anti-denormal offset, the float to 32-bit
+// integer conversion the blocks rely on, powers of two and the polynomial sine.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Added to (and where needed subtracted from) filter and feedback paths so that decaying states never
+// reach the denormal range, where the arithmetic becomes slow. 2^-18.
+inline constexpr float denormal_offset = 1.0f / 262144.0f;
+
+// Float to int32 as the hardware's 32-bit conversion does it in round-to-nearest mode: ties go to the
+// even integer, and any value outside the int32 range (or NaN) gives 0x80000000. Written out rather than
+// left to lrintf, whose result is a 64-bit long here and so never produces the 0x80000000 case, which the
+// blocks depend on (a colour modulated up to 128 gives break point 2 x 0x80000000 = 0, a falling saw).
+inline int32_t round_to_int32(float x) {
+    if (!(x >= -2147483648.0f && x < 2147483648.0f)) return INT32_MIN;
+    float a = std::fabs(x);
+    if (a < 8388608.0f) {
+        // In [2^23, 2^24) the float spacing is 1, so the sum rounds a to an integer, ties to even
+        // (2^23 is even); the subtraction is exact. Needs round-to-nearest, which synth_render keeps.
+        // Without fast-math the compiler may not fold the pair away.
+        a = (a + 8388608.0f) - 8388608.0f;
+    }
+    int32_t v = static_cast<int32_t>(a);  // exact: a is an integer below 2^31
+    return x < 0.0f ? -v : v;
+}
+
+// The same conversion read as an unsigned 32-bit pattern (phases, increments, break points).
+inline uint32_t round_to_uint32_bits(float x) { return static_cast<uint32_t>(round_to_int32(x)); }
+
+// 2^x rounded to float. Computed in double so the result is the float nearest the true power.
+inline float pow2(float x) { return static_cast<float>(std::exp2(static_cast<double>(x))); }
+
+// Polynomial sine for any x: folds x into -pi/2 .. pi/2 and evaluates an odd polynomial of degree 7.
+inline float fast_sine(float x) {
+    float r = std::fmod(x, 6.28318548f);  // remainder with the sign of x
+    float y;
+    if (r > 4.71238899f)
+        y = r - 6.28318548f;
+    else if (r > 1.57079637f)
+        y = 3.14159274f - r;
+    else
+        y = r;  // includes negative remainders, used as they are
+    float y2 = y * y;
+    return y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f + y2 * -0.00018542f)));
+}
+
+// The phase fraction used by oscillators and LFOs: the top 23 bits of a 32-bit phase as 0 .. 1 - 2^-23.
+inline float phase_fraction(uint32_t phase) {
+    return static_cast<float>(phase >> 9) * (1.0f / 8388608.0f);
+}
