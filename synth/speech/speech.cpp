@@ -1,0 +1,61 @@
+// Set-up and control of the speech synthesizer: rate, init, reset, controllers and note gates.
+#include "synth/numeric.h"
+#include "synth/speech/speech_internal.h"
+
+namespace {
+
+// An absent text reads as this one: the blank element over and over.
+const char empty_text[] = "";
+
+}  // namespace
+
+void speech_set_rate(SpeechSynth*, uint32_t sample_rate) {
+    float rate = static_cast<float>(sample_rate);
+    speech_rates.sample_rate = rate;
+    speech_rates.two_pi_over_rate = 6.28318548f / rate;
+    speech_rates.minus_pi_over_rate = -3.14159274f / rate;
+}
+
+void speech_reset(SpeechSynth* speech) {
+    speech_compute_set(speech->current_set, speech_blank_element, speech_blank_element, 0.0f, speech->formant_scale);
+    for (int i = 0; i < speech_set_size; ++i) speech->target_set[i] = speech->current_set[i];
+    speech->previous_element = speech_blank_element;
+    speech->current_element = speech_blank_element;
+    speech->slot = 4;  // past any element list: the next frame that needs an element reads the text
+}
+
+void speech_init(SpeechSynth* speech) {
+    speech_build_element_table();
+    // The defaults come before the reset so that the blank set is computed with the real formant
+    // scale rather than the cleared 0.
+    speech->formant_scale = 1.0f;
+    speech->speed = 3;
+    speech->previous_source = 0.0f;
+    speech_reset(speech);
+    const char* text = speech->texts[0] ? speech->texts[0] : empty_text;
+    speech->text_start = text;
+    speech->text_position = text;
+    speech_set_resonator(speech_output_coefficients, 12000.0f, 4000.0f, 2.0f);
+}
+
+void speech_note_on(SpeechSynth* speech) { speech->wait_flag = 0; }
+
+void speech_note_off(SpeechSynth* speech) { speech->hold_flag = 0; }
+
+void speech_controller(SpeechSynth* speech, uint32_t number, uint32_t value) {
+    if (number == 4) {
+        if (value < 63) {
+            speech_reset(speech);
+            const char* text = speech->texts[value] ? speech->texts[value] : empty_text;
+            speech->text_start = text;
+            speech->text_position = text;
+        } else {
+            // Value 63 would mean 0 frames per step: a step would never end and the glide position
+            // would divide by zero. The slowest meaningful rate, 1, is used instead.
+            int32_t speed = static_cast<int32_t>(value) - 63;
+            speech->speed = speed < 1 ? 1 : speed;
+        }
+    } else if (number == 5) {
+        speech->formant_scale = pow2((static_cast<float>(value) - 64.0f) / 128.0f);
+    }
+}

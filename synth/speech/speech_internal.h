@@ -1,0 +1,38 @@
+// Shared pieces of the speech synthesizer: the process-wide rate constants, the resonator, and the
+// parameter set computed from two elements.
+#pragma once
+
+#include <cstdint>
+
+#include "synth/speech/speech.h"
+
+// Process-wide, like the synthesizer's own sample-rate constants: written by speech_set_rate and
+// speech_init only.
+struct SpeechRates {
+    float sample_rate;
+    float two_pi_over_rate;
+    float minus_pi_over_rate;
+};
+extern SpeechRates speech_rates;
+extern float speech_output_coefficients[3];
+extern const uint8_t speech_element_stored[speech_parameter_count + speech_parameter_count * speech_element_count];
+
+// Expands the stored form into speech_elements.
+void speech_build_element_table();
+
+// Two-pole resonator coefficients (c0, c1, c2) from frequency and bandwidth in Hz and a linear gain;
+// the gain is folded into c0 so that the response at the centre frequency is about g.
+void speech_set_resonator(float* coefficients, float frequency, float bandwidth, float gain);
+
+inline float speech_resonate(const float* c, SpeechResonator& r, float x) {
+    float y = c[0] * x + c[1] * r.y1 + c[2] * r.y2;
+    r.y2 = r.y1;
+    r.y1 = y;
+    return y;
+}
+
+// Level units: 70 is gain 1, every 6 units double or halve it.
+float speech_level_gain(float level);
+
+// Fills a 25-value parameter set with each value a + (b - a) * x of elements a and b.
+void speech_compute_set(float* set, int element_a, int element_b, float x, float formant_scale);
