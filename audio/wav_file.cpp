@@ -1,0 +1,121 @@
+#include "audio/wav_file.h"
+
+#include <cstring>
+
+namespace {
+
+void put_u16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put_u32(uint8_t* p, uint32_t v) {
+    put_u16(p, v & 0xFFFF);
+    put_u16(p + 2, v >> 16);
+}
+uint32_t get_u16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t get_u32(const uint8_t* p) { return get_u16(p) | (get_u16(p + 2) << 16); }
+
+void make_header(uint8_t header[44], int channels, int sample_rate, uint32_t data_bytes) {
+    const uint32_t block_align = static_cast<uint32_t>(channels) * 2;
+    std::memcpy(header, "RIFF", 4);
+    put_u32(header + 4, 36 + data_bytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put_u32(header + 16, 16);
+    put_u16(header + 20, 1);  // PCM
+    put_u16(header + 22, static_cast<uint32_t>(channels));
+    put_u32(header + 24, static_cast<uint32_t>(sample_rate));
+    put_u32(header + 28, static_cast<uint32_t>(sample_rate) * block_align);
+    put_u16(header + 32, block_align);
+    put_u16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    put_u32(header + 40, data_bytes);
+}
+
+}  // namespace
+
+bool wav_writer_open(WavWriter& writer, const char* path, int channels, int sample_rate) {
+    writer = WavWriter{};
+    writer.channels = channels;
+    writer.sample_rate = sample_rate;
+    writer.file = std::fopen(path, "wb");
+    if (!writer.file) return false;
+    uint8_t header[44];
+    make_header(header, channels, sample_rate, 0);
+    writer.failed = std::fwrite(header, 1, sizeof header, writer.file) != sizeof header;
+    return !writer.failed;
+}
+
+bool wav_writer_write(WavWriter& writer, const int16_t* values, size_t value_count) {
+    if (!writer.file || writer.failed) return false;
+    // Little-endian on disk whatever the host: convert through a small stack buffer.
+    uint8_t bytes[4096];
+    while (value_count > 0) {
+        const size_t n = value_count < sizeof bytes / 2 ? value_count : sizeof bytes / 2;
+        for (size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<uint16_t>(values[i]));
+        if (std::fwrite(bytes, 2, n, writer.file) != n) {
+            writer.failed = true;
+            return false;
+        }
+        writer.data_bytes += static_cast<uint32_t>(2 * n);
+        values += n;
+        value_count -= n;
+    }
+    return true;
+}
+
+bool wav_writer_close(WavWriter& writer) {
+    if (!writer.file) return false;
+    bool ok = !writer.failed;
+    uint8_t header[44];
+    make_header(header, writer.channels, writer.sample_rate, writer.data_bytes);
+    if (std::fseek(writer.file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, writer.file) != sizeof header)
+        ok = false;
+    if (std::fclose(writer.file) != 0) ok = false;
+    writer.file = nullptr;
+    return ok;
+}
+
+bool write_wav_file(const char* path, const int16_t* values, size_t value_count, int channels, int sample_rate) {
+    WavWriter writer;
+    if (!wav_writer_open(writer, path, channels, sample_rate)) return false;
+    wav_writer_write(writer, values, value_count);
+    return wav_writer_close(writer);
+}
+
+bool read_wav_file(const char* path, WavData& out) {
+    out = WavData{};
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(file);
+
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    bool have_format = false;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const uint8_t* id = bytes.data() + at;
+        const uint32_t size = get_u32(id + 4);
+        const size_t body = at + 8;
+        if (size > bytes.size() - body) return false;
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            if (size < 16 || get_u16(id + 8) != 1) return false;
+            out.channels = static_cast<int>(get_u16(id + 10));
+            out.sample_rate = static_cast<int>(get_u32(id + 12));
+            out.bits_per_sample = static_cast<int>(get_u16(id + 22));
+            if (out.bits_per_sample != 16 || out.channels < 1) return false;
+            have_format = true;
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (!have_format) return false;
+            out.values.resize(size / 2);
+            for (size_t i = 0; i < out.values.size(); ++i)
+                out.values[i] = static_cast<int16_t>(get_u16(bytes.data() + body + 2 * i));
+            return true;
+        }
+        at = body + size + (size & 1);  // chunks are padded to even sizes
+    }
+    return false;
+}
