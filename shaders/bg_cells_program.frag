@@ -1,0 +1,59 @@
+#version 110
+// Hollow cells with tube tunnels.
+uniform vec2 resolution;
+uniform float time;
+uniform float value;
+
+const float PI = 3.14159265358979323846;
+
+vec2 rot(vec2 v, float a)
+{
+    return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
+}
+
+float ball(vec3 q, float m, float w)
+{
+    return length(mod(q, m) - m / 2.0) - w;
+}
+
+float ball(vec2 q, float m, float w)
+{
+    return length(mod(q, m) - m / 2.0) - w;
+}
+
+float scene(vec3 q)
+{
+    float big = ball(q, 1.0, 0.55 + 0.31 * value);
+    float hole = ball(q, 1.0, 0.56 + 0.32 * value);
+    float tube_x = ball(q.yz, 0.25, 0.09375);
+    float tube_y = ball(q.zx, 0.25, 0.09375);
+    float tube_z = ball(q.xy, 0.25, 0.09375);
+    float cripple = ball(q, 0.25, 0.15625 - 0.03125 * value);
+    return max(max(min(-big, -hole), -min(tube_x, min(tube_y, tube_z))), cripple);
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.25 * time;
+
+    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
+    d.yz = rot(d.yz, PI * cos(0.125 * speed));
+    d.zx = rot(d.zx, PI * sin(0.125 * speed));
+    d.xy = rot(d.xy, 0.25 * speed);
+    vec3 o = vec3(0.5, 0.5, speed);
+
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float t = 0.0;
+    for (int i = 0; i < 96; i++) {
+        t = t + scene(o + t * d);
+    }
+    vec3 hit = o + t * d;
+    vec2 h = vec2(-0.25, 0.125);
+    vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
+
+    float sh = (n.x + n.y + n.z) * (0.2 - 0.1 * value);
+    vec3 col = vec3(0.325 * sh * t + 0.0625 * t, 0.375 * sh * t, 0.5 * sh * t - 0.0625 * t);
+    gl_FragColor = vec4(col + col * col * col, 1.0);
+}

@@ -1,0 +1,53 @@
+#version 110
+// Dotted spheres whose size follows "value"; at value 1 the march stands still.
+uniform vec2 resolution;
+uniform float time;
+uniform float value;
+
+const float PI = 3.14159265358979323846;
+
+vec2 rot(vec2 v, float a)
+{
+    return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
+}
+
+float ball(vec3 q, float m, float w)
+{
+    return length(mod(q, m) - m / 2.0) - w;
+}
+
+float scene(vec3 q)
+{
+    float dot = ball(q, 0.1, 0.05);
+    float big = ball(q, 1.0, 0.55 + 0.27 * value);
+    float hole = ball(q, 1.0, 0.56 + 0.28 * value);
+    float hole2 = ball(q, 0.1, 0.0125);
+    return max(max(dot, -mix(hole, hole2, 0.5)), big);
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.25 * time;
+
+    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
+    d.yz = rot(d.yz, PI * cos(0.125 * speed));
+    d.zx = rot(d.zx, PI * sin(0.125 * speed));
+    d.xy = rot(d.xy, 0.25 * speed);
+    vec3 o = vec3(0.5, 0.5, speed);
+
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float k = 1.0 - value;
+    float t = 0.0;
+    for (int i = 0; i < 96; i++) {
+        t = t + k * scene(o + t * d);
+    }
+    vec3 hit = o + t * d;
+    vec2 h = vec2(-0.5, 0.25);
+    vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
+
+    float sh = 0.2 * (n.x + n.y + n.z);
+    vec3 col = vec3(0.25 * sh + 0.0625 * t, 0.375 * sh * t, 0.1 * sh * t + 0.1 * t);
+    gl_FragColor = vec4(col + col * col * col, 1.0);
+}

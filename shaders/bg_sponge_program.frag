@@ -1,0 +1,65 @@
+#version 110
+// Sphere lattice cut by a fine pipe grid, in two palettes (type 0, any other type).
+uniform vec2 resolution;
+uniform float time;
+uniform int type;
+uniform float value;
+uniform float sync;
+
+const float PI = 3.14159265358979323846;
+
+vec2 rot(vec2 v, float a)
+{
+    return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
+}
+
+float ball(vec3 q, float m, float w)
+{
+    return length(mod(q, m) - m / 2.0) - w;
+}
+
+float box2(vec2 q, float m, float w)
+{
+    return length(max(abs(mod(q, m) - m / 2.0) - w, 0.0));
+}
+
+float scene(vec3 q)
+{
+    float big = ball(q, 0.25, 0.25);
+    float hole = ball(q, 0.25, 0.141875);
+    float pipe_x = box2(q.yz, 0.0625, 0.0171875);
+    float pipe_y = box2(q.xz, 0.0625, 0.0171875);
+    float pipe_z = box2(q.xy, 0.0625, 0.0171875);
+    return max(max(big, -hole), max(pipe_x, max(pipe_y, pipe_z)));
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.25 * time;
+
+    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
+    d.yz = rot(d.yz, PI * sin(0.25 * speed));
+    d.zx = rot(d.zx, PI * cos(0.25 * speed));
+    d.xy = rot(d.xy, -0.5 * speed);
+    vec3 o = vec3(0.125 - 0.25 * cos(0.25 * PI * speed), 0.125 + 0.25 * sin(0.25 * PI * speed), 0.125 * speed);
+
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float t = 0.0;
+    for (int i = 0; i < 96; i++) {
+        t = t + scene(o + t * d);
+    }
+    vec3 hit = o + t * d;
+    vec2 h = vec2(-0.00025, 0.00025);
+    vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
+
+    float sh = 0.2 * (n.x + n.y + n.z);
+    vec3 col;
+    if (type == 0) {
+        col = vec3(0.375 * sh * t + 0.125 * p.x, 0.125 * sh * t + 0.1 * t, 0.125 * sh * t + 0.125 * t + 0.0625 * p.x);
+    } else {
+        col = vec3(0.025 * sh + 0.2 * t, 0.125 * sh * t + 0.125 * t, 0.125 * sh * t + 0.0625 * t);
+    }
+    gl_FragColor = vec4(smoothstep(0.1, 0.8, col) + col + col * col, 1.0);
+}

@@ -1,0 +1,52 @@
+#version 110
+// Twisting tube tunnel with rings of holes.
+uniform vec2 resolution;
+uniform float time;
+uniform float value;
+
+const float PI = 3.14159265358979323846;
+
+vec2 rot(vec2 v, float a)
+{
+    return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
+}
+
+float ball(vec2 q, float m, float w)
+{
+    return length(mod(q, m) - m / 2.0) - w;
+}
+
+float scene(vec3 q)
+{
+    float m = 4.0 + 2.0 * cos(0.5 * PI * q.z);
+    float v = 0.05 * cos(4.0 * PI * q.y) + 0.025 * cos(8.0 * PI * q.z);
+    float tunnel1 = ball(q.xy, 2.0, 0.21 * m + v);
+    float tunnel2 = ball(q.xy, 2.0, 0.20 * m + v + 0.0025 * sin(32.0 * PI * q.x));
+    float hole = ball(q.yz, 0.875, 0.30625);
+    return min(min(min(-tunnel1, tunnel2), 1.0), hole);
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.2975 * time;
+
+    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
+    d.xy = rot(d.xy, -PI - 0.5 * speed);
+    vec3 o = vec3(1.0, 1.0, 1.0 - 5.0 * speed);
+
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float t = 0.0;
+    for (int i = 0; i < 96; i++) {
+        t = t + 0.625 * scene(o + t * d);
+    }
+    vec3 hit = o + t * d;
+    vec2 h = vec2(-0.0012, 0.001);
+    vec3 n = normalize(vec3(scene(hit + h.xyx), scene(hit + h.yxy), scene(hit + h.yyx)));
+
+    float sh = 0.325 * (n.x + n.y + n.z) + 0.0375 * t;
+    vec3 colour = vec3(sh - 0.0125 * t - 0.0625 * p.x * t, sh - 0.025 * t - 0.0125 * p.x * t, sh + 0.025 * t + 0.0625 * p.x * t)
+        + vec3(sh * sh);
+    gl_FragColor = vec4(colour, 1.0);
+}

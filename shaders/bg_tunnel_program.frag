@@ -1,0 +1,58 @@
+#version 110
+// Rotating tunnel with perforations, tubes and bubbles.
+uniform vec2 resolution;
+uniform float time;
+uniform float value;
+
+const float PI = 3.14159265358979323846;
+
+vec2 rot(vec2 v, float a)
+{
+    return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
+}
+
+float ball(vec2 q, float m, float w)
+{
+    return length(mod(q, m) - m / 2.0) - w;
+}
+
+float scene(vec3 q)
+{
+    float tunnel1 = ball(q.xy, 2.0, 0.45);
+    float tunnel2 = ball(q.xy, 2.0, 0.425 + 0.025 * cos(8.0 * PI * q.y) + 0.025 * cos(8.0 * PI * q.z));
+    float hole1 = ball(q.xz, 1.0, 0.5);
+    float hole2 = ball(q.yz, 0.25, 0.09375);
+    float hole3 = ball(q.xy, 0.5, 0.125 + 0.125 * sin(2.0 * PI * q.z));
+    float tube_p = 0.5 + 0.075 * sin(PI * q.z);
+    float tube = ball(q.xy, tube_p, 0.025 * tube_p + 0.00125 * cos(128.0 * PI * q.z));
+    float bubble = ball(q.yz, 0.05, 0.025 + 0.025 * cos(2.0 * PI * q.z));
+    return max(min(min(-tunnel1, mix(tunnel2, -bubble, 0.375)), max(min(-hole1, hole2), -hole3)), -tube);
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.2975 * time;
+
+    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
+    d.zx = rot(d.zx, -0.25 * PI * speed);
+    d.xy = rot(d.xy, -0.5 * speed);
+    vec3 o = vec3(1.0 - 0.325 * sin(0.25 * PI * speed), 1.0, 0.5 - 2.5 * speed);
+
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float t = 0.0;
+    for (int i = 0; i < 80; i++) {
+        t = t + 0.875 * scene(o + t * d);
+    }
+    vec3 hit = o + t * d;
+    vec2 h = vec2(-0.0025, 0.002);
+    vec3 n = normalize(vec3(scene(hit + h.xyx), scene(hit + h.yxy), scene(hit + h.yyx)));
+
+    float sh = 0.25 * (n.x + n.y + n.z);
+    vec3 g = vec3(sh) + t * (0.0625 + 0.025 * value);
+    vec3 colour = vec3(sh - t * (0.025 - 0.025 * value) + 0.05 * p.y,
+                       sh - 0.0125 * t - 0.05 * p.y,
+                       sh + t * (0.0125 + 0.00625 * value) - 0.05 * p.y) + g * g;
+    gl_FragColor = vec4(colour, 1.0);
+}
