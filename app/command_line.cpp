@@ -1,0 +1,123 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int min_width = 400, min_height = 225, max_dimension = 8192;
+
+bool parse_int(const char* text, int* out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < -2147483647L || value > 2147483647L) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+bool parse_seconds(const char* text, size_t length, double* out) {
+    if (length == 0 || length > 31) return false;
+    char buffer[32];
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(buffer, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0.0) return false;
+    *out = value;
+    return true;
+}
+
+bool parse_size(const char* text, int* width, int* height) {
+    if (!text) return false;
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    char first[16];
+    const size_t n = static_cast<size_t>(x - text);
+    if (n == 0 || n >= sizeof first) return false;
+    std::memcpy(first, text, n);
+    first[n] = '\0';
+    return parse_int(first, width) && parse_int(x + 1, height);
+}
+
+}  // namespace
+
+const char* usage_text() {
+    return "usage: driftwane [options]\n"
+           "  (no option)              full screen at 1280 x 720, as the production is meant to be seen\n"
+           "  --window                 run in a window instead of full screen\n"
+           "  --size WxH               render at another size (at least 400x225); layout scales with it\n"
+           "  --overlay                start with the debug overlay shown (F1 toggles it)\n"
+           "  --screenshot S:FILE.png  deterministic mode: write the frame at production time S seconds\n"
+           "                           to FILE.png (repeatable), then exit\n"
+           "  --fps N                  frame rate of the deterministic mode (default 60)\n"
+           "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
+           "  --tune IMAGE             play this tune image instead of the built-in one\n"
+           "  --help                   show this text\n"
+           "  --version                show the version\n"
+           "Keys: Escape ends, F1 toggles the debug overlay.\n";
+}
+
+ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* options, char* error,
+                               int error_size) {
+    auto fail = [&](const char* format, const char* what) {
+        std::snprintf(error, static_cast<size_t>(error_size), format, what);
+        return ParseResult::error;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (std::strcmp(arg, "--window") == 0) {
+            options->window = true;
+        } else if (std::strcmp(arg, "--overlay") == 0) {
+            options->show_overlay = true;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            options->help = true;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            options->version = true;
+        } else if (std::strcmp(arg, "--size") == 0) {
+            const char* text = value();
+            int w = 0, h = 0;
+            if (!parse_size(text, &w, &h)) return fail("driftwane: --size expects WxH, e.g. 1920x1080 (got '%s')", text ? text : "");
+            if (w < min_width || h < min_height || w > max_dimension || h > max_dimension)
+                return fail("driftwane: --size %s is out of range (400x225 to 8192x8192)", text);
+            options->width = w;
+            options->height = h;
+        } else if (std::strcmp(arg, "--fps") == 0) {
+            const char* text = value();
+            int fps = 0;
+            if (!parse_int(text, &fps) || fps < 1 || fps > 1000)
+                return fail("driftwane: --fps expects a whole number from 1 to 1000 (got '%s')", text ? text : "");
+            options->fps = fps;
+        } else if (std::strcmp(arg, "--screenshot") == 0) {
+            const char* text = value();
+            const char* colon = text ? std::strchr(text, ':') : nullptr;
+            double seconds = 0.0;
+            if (!colon || colon[1] == '\0' || !parse_seconds(text, static_cast<size_t>(colon - text), &seconds))
+                return fail("driftwane: --screenshot expects SECONDS:FILE.png (got '%s')", text ? text : "");
+            if (options->screenshot_count == AppOptions::max_screenshots)
+                return fail("driftwane: at most %s screenshots per run", "64");
+            options->screenshots[options->screenshot_count++] = ScreenshotRequest{seconds, colon + 1};
+        } else if (std::strcmp(arg, "--render-audio") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --render-audio expects a file name%s", "");
+            options->render_audio = text;
+        } else if (std::strcmp(arg, "--tune") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --tune expects a tune image file%s", "");
+            options->tune = text;
+        } else {
+            return fail("driftwane: unknown option '%s' (try --help)", arg);
+        }
+    }
+    // Screenshots are taken in time order, whatever order they were given in.
+    std::stable_sort(options->screenshots, options->screenshots + options->screenshot_count,
+                     [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.seconds < b.seconds; });
+    return ParseResult::ok;
+}

@@ -1,0 +1,35 @@
+// The command line. No argument gives the production as it is meant to be seen: full screen at
+// 1280 x 720, live clocks. Every option is an addition for viewers, recorders and tests.
+#pragma once
+
+#include <cstdint>
+
+struct ScreenshotRequest {
+    double seconds = 0.0;  // production time
+    const char* path = nullptr;
+};
+
+struct AppOptions {
+    bool window = false;        // --window: never ask for full screen
+    int width = 0, height = 0;  // --size WxH; 0 keeps 1280 x 720
+    int fps = 60;               // --fps N: frame rate of the deterministic mode
+    static constexpr int max_screenshots = 64;
+    ScreenshotRequest screenshots[max_screenshots];
+    int screenshot_count = 0;
+    bool show_overlay = false;          // --overlay: start with the debug overlay on
+    const char* render_audio = nullptr;  // --render-audio FILE.wav
+    const char* tune = nullptr;          // --tune IMAGE
+    bool help = false;
+    bool version = false;
+
+    bool deterministic() const { return screenshot_count > 0; }
+};
+
+enum class ParseResult { ok, error };
+
+// Parses argv into options. On error writes one line to `error` (at most error_size bytes).
+ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* options, char* error,
+                               int error_size);
+
+// The text printed by --help.
+const char* usage_text();

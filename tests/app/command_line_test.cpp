@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+ParseResult parse(std::vector<const char*> args, AppOptions* options, std::string* error = nullptr) {
+    args.insert(args.begin(), "driftwane");
+    char buffer[256] = {};
+    const ParseResult result =
+        parse_command_line(static_cast<int>(args.size()), args.data(), options, buffer, sizeof buffer);
+    if (error) *error = buffer;
+    return result;
+}
+
+TEST(app_command_line, no_argument_is_the_production_as_meant) {
+    AppOptions o;
+    ASSERT_EQ(parse({}, &o), ParseResult::ok);
+    EXPECT_FALSE(o.window);
+    EXPECT_EQ(o.width, 0);
+    EXPECT_EQ(o.fps, 60);
+    EXPECT_FALSE(o.deterministic());
+}
+
+TEST(app_command_line, options_are_read) {
+    AppOptions o;
+    ASSERT_EQ(parse({"--window", "--size", "1920x1080", "--fps", "30", "--screenshot", "12.5:/tmp/b.png",
+                     "--screenshot", "1:/tmp/a.png", "--overlay"},
+                    &o),
+              ParseResult::ok);
+    EXPECT_TRUE(o.window);
+    EXPECT_TRUE(o.show_overlay);
+    EXPECT_EQ(o.width, 1920);
+    EXPECT_EQ(o.height, 1080);
+    EXPECT_EQ(o.fps, 30);
+    ASSERT_EQ(o.screenshot_count, 2);
+    EXPECT_DOUBLE_EQ(o.screenshots[0].seconds, 1.0);  // sorted by time
+    EXPECT_STREQ(o.screenshots[0].path, "/tmp/a.png");
+    EXPECT_STREQ(o.screenshots[1].path, "/tmp/b.png");
+    EXPECT_TRUE(o.deterministic());
+}
+
+TEST(app_command_line, bad_input_gives_one_line) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"--bogus"},          {"--size"},           {"--size", "1280"},     {"--size", "100x100"},
+        {"--size", "axb"},    {"--fps", "0"},       {"--fps", "60fps"},     {"--screenshot", "1"},
+        {"--screenshot", "x:/a.png"}, {"--screenshot", "-1:/a.png"}, {"--screenshot", "1:"}, {"--tune"},
+        {"--render-audio"},
+    };
+    for (const auto& args : cases) {
+        AppOptions o;
+        std::string error;
+        EXPECT_EQ(parse(args, &o, &error), ParseResult::error) << args[0];
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace
