@@ -1,0 +1,21 @@
+// The director's entry points for the rest of the program: the window creation precomputes the
+// corner and triangle geometry and resets the frame statistics, start-up computes the schedule and
+// sets up the first screen, and the main loop renders one frame per idle pass with draw_frame.
+#pragma once
+
+// fps_min = 32768, fps_max = 0 (window creation does this before the first frame).
+void reset_frame_statistics();
+
+// The rounded corner mask: nine triangles of a quarter circle of the given radius (pixels).
+void make_corner_fan(int radius);
+
+// The three-triangle figure: outer radius size, inner radius size / 2 (pixels).
+void make_triangle_figure(int size);
+
+// Computes the screen end times and sets up schedule position 0 (effect 0).
+void director_set_up_schedule();
+
+// Renders one frame into the window (the caller presents it). With draw false every clock,
+// schedule, set-up, synchronisation and envelope update runs but no GL call is made: the
+// deterministic mode fast-forwards with it. Always returns true.
+bool draw_frame(bool draw = true);

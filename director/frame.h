@@ -1,0 +1,13 @@
+// One frame of the production: the logic steps (clocks, schedule, synchronisation, envelopes)
+// and, when drawing, the layers and passes.
+#pragma once
+
+// draw_frame without the timer: the logic steps for the given frame timer reading, then the
+// drawing when draw is true.
+bool compose_frame(float timer_seconds, bool draw);
+
+// The values some layers derive from the envelopes every frame (effects 10, 13, 15, 17).
+void update_layer_values();
+
+// Steps 8-18 of the frame: every GL call of the production (render.cpp).
+void render_frame();
