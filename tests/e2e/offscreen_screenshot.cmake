@@ -1,0 +1,20 @@
+# With no X server: --screenshot writes 1280 x 720 PNGs and exits 0.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${DRIFTWANE} --screenshot 1:${OUT}/a.png --screenshot 0.5:${OUT}/b.png
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "driftwane --screenshot exited with ${result}")
+endif()
+foreach(name a b)
+  if(NOT EXISTS ${OUT}/${name}.png)
+    message(FATAL_ERROR "no ${name}.png written")
+  endif()
+  file(READ ${OUT}/${name}.png header LIMIT 24 HEX)
+  # PNG signature, IHDR, then width and height as 32-bit big-endian numbers.
+  string(SUBSTRING "${header}" 0 16 signature)
+  string(SUBSTRING "${header}" 32 16 size)
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "00000500000002d0")
+    message(FATAL_ERROR "${name}.png is not a 1280x720 PNG (${header})")
+  endif()
+endforeach()
