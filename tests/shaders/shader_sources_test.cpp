@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,60 @@ TEST(ShaderSources, UnknownIdsGiveNull) {
     for (int id : {0, -1, 259, 315, 319, 321, 333, 360, 362, 377, 65536 + 316}) {
         EXPECT_EQ(shader_source_text(id), nullptr) << id;
     }
+}
+
+// "type name" of every uniform declaration in the text, in order.
+std::vector<std::string> declared_uniforms(const std::string& text) {
+    std::vector<std::string> uniforms;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string keyword, type, name;
+        if (!(words >> keyword >> type >> name) || keyword != "uniform") continue;
+        if (!name.empty() && name.back() == ';') name.pop_back();
+        uniforms.push_back(type + " " + name);
+    }
+    return uniforms;
+}
+
+// The uniforms each text declares, with the types the composition sets them with (int uniforms
+// are set with glUniform1i, floats with glUniform1f; a mismatch leaves the uniform unset).
+TEST(ShaderSources, UniformDeclarationsMatchTheProgramTable) {
+    struct Expected {
+        int resource_id;
+        std::vector<std::string> uniforms;
+    };
+    const std::vector<Expected> expected = {
+        {332, {"sampler2D texture"}},
+        {317, {"sampler2D texture", "float screen_w", "float screen_h", "float time", "float value"}},
+        {318, {"sampler2D texture", "float screen_w", "float screen_h", "float time", "float value"}},
+        {341, {"sampler2D texture", "sampler2D texture_prv", "int screen_w", "int screen_h", "float time",
+               "float step", "float value1", "float value2"}},
+        {359, {"sampler2D texture", "int screen_w", "int screen_h", "float time", "float value1", "float value2",
+               "float color"}},
+        {349, {"sampler2D texture", "int screen_w", "int screen_h", "float time", "float number", "float alpha",
+               "float speed", "float limit"}},
+        {350, {"sampler2D texture", "int screen_w", "int screen_h", "float time", "float value"}},
+        {320, {"sampler2D texture", "int screen_w", "int screen_h", "float time", "float flash", "float value",
+               "float deform", "bool scanline", "float sync"}},
+        {354, {"vec2 resolution", "float time", "float value"}},
+        {355, {"vec2 resolution", "float time", "float value"}},
+        {356, {"vec2 resolution", "float time", "float value"}},
+        {357, {"vec2 resolution", "float time", "float value1", "float value2"}},
+        {376, {"vec2 resolution", "float time", "float value"}},
+        {361, {"vec2 resolution", "float time", "float value"}},
+        {368, {"vec2 resolution", "float time", "int type", "float value", "float sync"}},
+        {375, {"vec2 resolution", "float time", "float value"}},
+        {363, {"vec2 resolution", "float time", "float value"}},
+        {364, {"vec2 resolution", "float time", "float value"}},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.resource_id);
+        ASSERT_NE(shader_source_text(e.resource_id), nullptr);
+        EXPECT_EQ(declared_uniforms(shader_source_text(e.resource_id)), e.uniforms);
+    }
+    EXPECT_TRUE(declared_uniforms(shader_source_text(316)).empty());
 }
 
 }  // namespace

@@ -1,0 +1,351 @@
+// The eight image passes rendered on llvmpipe from small known textures, read back and compared
+// with C++ references of the same formulas at the same pixel centres (2/255 tolerance).
+#include "gl_harness.h"
+#include "glsl_math.h"
+#include "pixel_check.h"
+#include "shader_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using gl_harness::uniform_float;
+using gl_harness::uniform_int;
+using pixel_check::Image;
+using pixel_check::Rgba;
+
+constexpr float PI = 3.14159265358979323846f;
+
+class PostPassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(gl_harness::ensure_context(&error)) << error;
+    }
+    void TearDown() override {
+        for (GLuint texture : textures_) glDeleteTextures(1, &texture);
+        if (program_) glDeleteProgram(program_);
+    }
+
+    GLuint program(int fragment_id) {
+        std::string log;
+        program_ = gl_harness::build_program(shader_source_text(316), shader_source_text(fragment_id), &log);
+        EXPECT_NE(program_, 0u) << log;
+        return program_;
+    }
+    // Uploads the image and binds it on the unit; unit 0 is left active.
+    void bind(const Image& image, int unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        GLuint texture = gl_harness::make_texture(image.width, image.height, image.rgba);
+        textures_.push_back(texture);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    GLuint program_ = 0;
+    std::vector<GLuint> textures_;
+};
+
+Image random_image(int width, int height, uint32_t seed) {
+    Image image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+    for (uint8_t& byte : image.rgba) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    return image;
+}
+
+// Pixel centre of (x, y) in a viewport of width x height, as the quad interpolates tc there.
+glsl::vec2 tc_at(int x, int y, int width, int height) {
+    return {(x + 0.5f) / width, (y + 0.5f) / height};
+}
+
+TEST_F(PostPassTest, CopyKeepsColourAndForcesAlphaOne) {
+    Image source = random_image(8, 4, 7);
+    for (size_t i = 3; i < source.rgba.size(); i += 16) source.rgba[i] = 0;  // some fully transparent texels
+    bind(source, 0);
+    GLuint p = program(332);
+    auto pixels = gl_harness::render(p, {uniform_int("texture", 0)}, 8, 4, 8, 4);
+    pixel_check::expect_match(pixels, 8, 4, [&](int x, int y) -> std::optional<Rgba> {
+        Rgba t = source.texel(x, y);
+        return Rgba{t[0], t[1], t[2], 1.0f};
+    }, 0, 1.0f);
+}
+
+struct BlurCase {
+    int fragment_id;
+    bool horizontal;
+    int downscale;      // 1: full-size target; 3: third-size target (viewport three times larger)
+    float taps_apart;   // tap step in texels
+};
+
+TEST_F(PostPassTest, BlurTakesNineWeightedTapsOverTheWholeTarget) {
+    const BlurCase cases[] = {
+        {317, true, 1, 0.0f}, {318, false, 1, 0.0f}, {317, true, 1, 1.0f},
+        {318, false, 1, 1.0f}, {317, true, 3, 2.0f}, {318, false, 3, 1.0f},
+    };
+    const int width = 16, height = 8;
+    const float weights[9] = {0.04f, 0.08f, 0.12f, 0.16f, 0.20f, 0.16f, 0.12f, 0.08f, 0.04f};
+    Image source = random_image(width, height, 99);
+    bind(source, 0);
+    for (const BlurCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.fragment_id << " downscale " << c.downscale << " step "
+                                        << c.taps_apart);
+        GLuint p = program(c.fragment_id);
+        float scale = 1.0f / c.downscale;
+        float value = c.taps_apart / (c.horizontal ? width : height);
+        auto pixels = gl_harness::render(
+            p, {uniform_int("texture", 0), uniform_float("screen_w", scale), uniform_float("screen_h", scale),
+                uniform_float("time", 5.0f), uniform_float("value", value)},
+            width, height, width * c.downscale, height * c.downscale);
+        glDeleteProgram(p);
+        program_ = 0;
+        pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
+            Rgba sum{};
+            for (int k = -4; k <= 4; ++k) {
+                int sx = c.horizontal ? x + k * int(c.taps_apart) : x;
+                int sy = c.horizontal ? y : y + k * int(c.taps_apart);
+                Rgba t = source.texel((sx + width * 4) % width, (sy + height * 4) % height);
+                for (int ch = 0; ch < 4; ++ch) sum[ch] += weights[k + 4] * t[ch];
+            }
+            return sum;
+        }, c.taps_apart == 0.0f ? 1 : 2, 1.0f);
+    }
+}
+
+TEST_F(PostPassTest, GlowAddsTheThresholdedSceneToTheGlow) {
+    struct GlowCase {
+        float step, value1, value2;
+    };
+    const GlowCase cases[] = {{0.5f, 0.0f, 1.0f}, {0.25f, 0.5f, 0.75f}, {0.875f, 1.0f, 0.0f}};
+    Image glow = random_image(8, 8, 3);
+    Image scene = random_image(8, 8, 4);
+    bind(glow, 0);
+    bind(scene, 1);
+    for (const GlowCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " value1 " << c.value1 << " value2 " << c.value2);
+        GLuint p = program(341);
+        auto pixels = gl_harness::render(
+            p, {uniform_int("texture", 0), uniform_int("texture_prv", 1), uniform_int("screen_w", 1280),
+                uniform_float("step", c.step), uniform_float("value1", c.value1), uniform_float("value2", c.value2)},
+            8, 8, 8, 8);
+        glDeleteProgram(p);
+        program_ = 0;
+        pixel_check::expect_match(pixels, 8, 8, [&](int x, int y) -> std::optional<Rgba> {
+            Rgba g = glow.texel(x, y), s = scene.texel(x, y), out{};
+            for (int ch = 0; ch < 4; ++ch) out[ch] = g[ch] * c.value1 + glsl::smoothstep(c.step, 1.0f, s[ch]) * c.value2;
+            return out;
+        }, 2, 1.0f);
+        if (c.value1 == 0.0f && c.value2 == 1.0f) {
+            // Below the step every channel is pure black.
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                if (scene.rgba[i] / 255.0f < c.step) {
+                    EXPECT_EQ(pixels[i], 0) << "byte " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PostPassTest, RadialBlurWalksHalfwayToTheCentreWithFringes) {
+    struct RadialCase {
+        float value1, value2, color;
+    };
+    const RadialCase cases[] = {{0.0f, 0.9f, 0.5f}, {0.2f, 0.9f, 0.0f}, {0.3f, 0.95f, 0.75f}};
+    const int width = 16, height = 8;  // the half-size target of a 32 x 16 window
+    Image scene = pixel_check::block_image(8, 2);
+    bind(scene, 0);
+    for (const RadialCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value1 << " " << c.value2 << " " << c.color);
+        GLuint p = program(359);
+        auto pixels = gl_harness::render(p, {uniform_int("texture", 0), uniform_float("value1", c.value1),
+                                             uniform_float("value2", c.value2), uniform_float("color", c.color)},
+                                         width, height, 2 * width, 2 * height);
+        glDeleteProgram(p);
+        program_ = 0;
+        pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
+            glsl::vec2 tc = tc_at(x, y, 2 * width, 2 * height);
+            glsl::vec2 pos{-1.0f + 4.0f * tc.x, -1.0f + 4.0f * tc.y};
+            bool ambiguous = false;
+            auto f = [&](glsl::vec2 s) { return scene.sample(0.5f * s.x - 0.5f, 0.5f * s.y - 0.5f, &ambiguous); };
+            Rgba source = f(pos);
+            float total[3] = {0.0f, 1.0f, 1.0f};
+            glsl::vec2 d{-pos.x / 64.0f, -pos.y / 64.0f};
+            float w = c.value1;
+            glsl::vec2 s = pos;
+            for (int i = 0; i < 32; ++i) {
+                Rgba e = f(s);
+                total[0] += w * (e[0] + c.color * (e[0] - pos.x));
+                total[1] += w * (e[1] + c.color * (e[2] + pos.y));
+                total[2] += w * (e[2] + c.color * (e[1] + pos.x));
+                w = w * c.value2;
+                s = s + d;
+            }
+            if (ambiguous) return std::nullopt;
+            return Rgba{0.625f * source[0] + 0.025f * total[0], 0.625f * source[1] + 0.025f * total[1],
+                        0.625f * source[2] + 0.025f * total[2], 1.0f};
+        }, 2, 0.6f);
+    }
+}
+
+
+TEST_F(PostPassTest, RasterBarsReplaceOnlyPixelsWithAFullChannelBelowTheLimit) {
+    // Columns of pixel kinds: white, (1, 0.5, 0.5), (0.99, 0.99, 0.99), black, pure green, grey-blue.
+    const uint8_t kinds[6][3] = {{255, 255, 255}, {255, 128, 128}, {252, 252, 252}, {0, 0, 0}, {0, 255, 0}, {128, 128, 250}};
+    const bool replaced_kind[6] = {true, true, false, false, true, false};
+    const int width = 12, height = 16;
+    Image source{width, height, std::vector<uint8_t>(width * height * 4)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* t = &source.rgba[(size_t(y) * width + x) * 4];
+            for (int c = 0; c < 3; ++c) t[c] = kinds[x % 6][c];
+            t[3] = 200;
+        }
+    }
+    bind(source, 0);
+    const int screen_h = 720;
+    const float time = 2.5f, number = 3.0f, alpha = 0.8f, speed = 0.7f, limit = 0.6f;
+    GLuint p = program(349);
+    auto pixels = gl_harness::render(
+        p, {uniform_int("texture", 0), uniform_int("screen_w", 1280), uniform_int("screen_h", screen_h),
+            uniform_float("time", time), uniform_float("number", number), uniform_float("alpha", alpha),
+            uniform_float("speed", speed), uniform_float("limit", limit)},
+        width, height, width, height);
+    int replaced = 0;
+    pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
+        glsl::vec2 pos = tc_at(x, y, width, height);
+        Rgba s = source.texel(x, y);
+        if (pos.y > limit || !replaced_kind[x % 6]) return s;
+        ++replaced;
+        float k = float(screen_h / 64);
+        float w1 = 0.5f * std::sin(time);
+        float a = 0.875f * glsl::mod(pos.y * number - time * speed, 1.0f) + 0.25f;
+        float rgb[3] = {0.5f + 0.375f * std::cos(pos.y * k - time + w1), 0.5f,
+                        0.5f + 0.375f * std::sin(pos.y * k - time)};
+        Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
+        for (int c = 0; c < 3; ++c) {
+            float q = 8.0f * rgb[c] * a;
+            if (std::fabs(q - std::round(q)) < 1e-3f) return std::nullopt;  // on a quantisation step
+            out[c] = alpha * float(int(q) * 32) / 256.0f;
+        }
+        return out;
+    }, 2, 0.9f);
+    EXPECT_GT(replaced, 40);
+}
+
+TEST_F(PostPassTest, MirrorReflectsBelowTheLineOnly) {
+    const int size = 16;
+    Image source = pixel_check::block_image(size, 2, 230);
+    bind(source, 0);
+    for (float value : {-0.05f, 0.3625f, 0.6f}) {
+        for (float time : {0.0f, 1.3f}) {
+            SCOPED_TRACE(testing::Message() << "value " << value << " time " << time);
+            GLuint p = program(350);
+            auto pixels = gl_harness::render(p, {uniform_int("texture", 0), uniform_float("time", time),
+                                                 uniform_float("value", value)},
+                                             size, size, size, size);
+            glDeleteProgram(p);
+            program_ = 0;
+            int mirrored = 0;
+            pixel_check::expect_match(pixels, size, size, [&](int x, int y) -> std::optional<Rgba> {
+                glsl::vec2 pos = tc_at(x, y, size, size);
+                if (pos.y > value) return source.texel(x, y);
+                ++mirrored;
+                float a = 0.25f * (pos.y - value) *
+                          std::cos(std::cos(16.0f * pos.x + time) + 256.0f * pos.y * pos.y + 2.0f * time);
+                float my = 1.0875f - value - pos.y + a;
+                bool ambiguous = false;
+                Rgba m = source.sample(pos.x, my, &ambiguous);
+                if (ambiguous) return std::nullopt;
+                const Rgba ground{0.1f, 0.25f, 0.25f, 1.0f};
+                bool empty = m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f;
+                float shade = -0.625f + 2.0f * my + 2.0f * a;
+                Rgba out;
+                for (int c = 0; c < 4; ++c) out[c] = (empty ? ground[c] : ground[c] + 2.0f * m[c]) * shade;
+                return out;
+            }, 2, 0.8f);
+            if (value < 0.0f) {
+                EXPECT_EQ(mirrored, 0);
+                EXPECT_EQ(pixels, source.rgba);
+            } else {
+                EXPECT_GT(mirrored, 0);
+            }
+        }
+    }
+}
+
+// The monitor look with scanline false: (2 source + glass1^2 + 0.1 glass2 + flash) x 0.675 x vignette.
+Rgba display_reference(const Image& image, glsl::vec2 q, float deform, float sync, float flash, bool* ambiguous,
+                       bool* outside) {
+    float lens = PI / (deform + 0.0625f * sync);
+    auto zoom = [&](glsl::vec2 p, float r) {
+        float z = 1.5f - r * std::cos(p.x * PI / lens) - r * std::cos(p.y * PI / lens);
+        return glsl::vec2{p.x * z - 0.5f, p.y * z - 0.5f};
+    };
+    auto fetch = [&](glsl::vec2 u) {
+        const float margin = 1e-4f;  // the GPU may round a coordinate this close to the border either way
+        if (std::fabs(u.x + 1.0f) < margin || std::fabs(u.x) < margin || std::fabs(u.y + 1.0f) < margin ||
+            std::fabs(u.y) < margin)
+            *ambiguous = true;
+        if (u.x < -1.0f || u.x > 0.0f || u.y < -1.0f || u.y > 0.0f) {
+            *outside = true;
+            return Rgba{};
+        }
+        return image.sample(u.x, u.y, ambiguous);
+    };
+    glsl::vec2 p{-1.0f + 2.0f * q.x, -1.0f + 2.0f * q.y};
+    p.y = p.y + 0.025f * sync;
+    Rgba source = fetch(zoom(p, 0.525f)), glass1 = fetch(zoom(p, 0.528f)), glass2 = fetch(zoom(p, 0.532f));
+    float vignette = q.x * (6.0f - 6.0f * q.x) * q.y * (6.0f - 6.0f * q.y);
+    Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
+    for (int c = 0; c < 3; ++c)
+        out[c] = (source[c] + glass1[c] * glass1[c] + 0.1f * glass2[c] + source[c] + flash) * 0.675f * vignette;
+    return out;
+}
+
+TEST_F(PostPassTest, DisplayWithoutScanlinesIsTheStatedSumTimesTheVignette) {
+    struct DisplayCase {
+        float deform, sync, flash, time;
+        bool expect_black_border;
+    };
+    const DisplayCase cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, false},
+        {0.9f, 0.4f, 0.05f, 3.7f, false},
+        {2.5f, 0.0f, 0.0f, 1.0f, true},   // the bulge pushes the corners out of -1..0
+    };
+    const int width = 32, height = 18;
+    Image image = pixel_check::block_image(8, 1);
+    bind(image, 0);
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "deform " << c.deform << " sync " << c.sync);
+        GLuint p = program(320);
+        auto pixels = gl_harness::render(
+            p, {uniform_int("texture", 0), uniform_int("screen_w", 1280), uniform_int("screen_h", 720),
+                uniform_float("time", c.time), uniform_float("flash", c.flash), uniform_float("value", 4.0f / 1280.0f),
+                uniform_float("deform", c.deform), uniform_int("scanline", 0), uniform_float("sync", c.sync)},
+            width, height, width, height);
+        glDeleteProgram(p);
+        program_ = 0;
+        int black_outside = 0;
+        pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
+            bool ambiguous = false, outside = false;
+            Rgba out = display_reference(image, tc_at(x, y, width, height), c.deform, c.sync, c.flash, &ambiguous,
+                                         &outside);
+            if (ambiguous) return std::nullopt;
+            if (outside && out[0] == 0.0f && out[1] == 0.0f && out[2] == 0.0f) {
+                ++black_outside;
+                const uint8_t* got = &pixels[(size_t(y) * width + x) * 4];
+                EXPECT_EQ(got[0] + got[1] + got[2], 0) << x << "," << y;
+            }
+            return out;
+        }, 2, 0.6f);
+        if (c.expect_black_border) {
+            EXPECT_GT(black_outside, 20);
+        } else {
+            EXPECT_EQ(black_outside, 0);
+        }
+    }
+}
+
+}  // namespace
