@@ -21,7 +21,7 @@ extern const uint8_t speech_element_stored[speech_parameter_count + speech_param
 void speech_build_element_table();
 
 // Two-pole resonator coefficients (c0, c1, c2) from frequency and bandwidth in Hz and a linear gain;
-// the gain is folded into c0 so that the response at the centre frequency is about g.
+// c0 = g (1 - c1 - c2) gives the resonator the gain g at 0 Hz.
 void speech_set_resonator(float* coefficients, float frequency, float bandwidth, float gain);
 
 inline float speech_resonate(const float* c, SpeechResonator& r, float x) {
