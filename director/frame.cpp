@@ -6,7 +6,6 @@
 #include "director/director_state.h"
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
-#include "platform/frame_timer.h"
 
 void director_set_up_schedule() {
     compute_schedule();
@@ -53,11 +52,3 @@ bool compose_frame(float timer_seconds, bool draw) {
     return true;
 }
 
-bool draw_frame(bool draw) {
-    float seconds = 0.0f;
-    if (frame_timer != nullptr) {
-        frame_timer->update();
-        seconds = frame_timer->elapsed;
-    }
-    return compose_frame(seconds, draw);
-}

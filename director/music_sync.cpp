@@ -11,7 +11,14 @@ SyncState sync_state;
 
 namespace {
 
-MusicLink music_link = default_music_link();
+void nothing() {}
+void play_nothing(uint32_t) {}
+int32_t no_position() { return -65536; }
+bool no() { return false; }
+
+// Until a link is installed there is no output: the frame clock runs the show.
+MusicLink music_link = {nothing, nothing, nothing, play_nothing, no_position, no, no};
+bool link_installed = false;
 
 // One bar (order) of the music and one of its 64 rows, as single-precision constants.
 constexpr float order_seconds = 1.92f;
@@ -24,7 +31,12 @@ constexpr auto restart_wait_limit = std::chrono::milliseconds(1500);
 
 }  // namespace
 
-void set_music_link(const MusicLink& link) { music_link = link; }
+void set_music_link(const MusicLink& link) {
+    music_link = link;
+    link_installed = true;
+}
+
+bool music_link_installed() { return link_installed; }
 
 void reset_sync_state() { sync_state = SyncState{}; }
 

@@ -56,8 +56,11 @@ struct MusicLink {
     bool (*output_on_caller_thread)();
 };
 
+// The link to the production's audio output and tune player (music_link.cpp). draw_frame installs
+// it on its first call unless another link has been installed.
 MusicLink default_music_link();
 void set_music_link(const MusicLink& link);
+bool music_link_installed();
 
 void reset_sync_state();
 
