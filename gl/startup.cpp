@@ -37,14 +37,18 @@ void format_glsl_error_message(char (&buffer)[glsl_error_message_size], const ch
     std::snprintf(buffer, sizeof buffer, "A bloody error occurred during GLSL init!\n\n%s", text);
 }
 
-bool init_demo(const StartupHooks& hooks) {
-    // 1. Fixed state. The depth test is never enabled: everything is drawn in painter's order.
+void set_fixed_gl_state() {
+    // The depth test is never enabled: everything is drawn in painter's order.
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+bool init_demo(const StartupHooks& hooks) {
+    set_fixed_gl_state();
 
     // 2-3. The atlas (not tested: a missing one shows untextured quads), then the clock.
     atlas_texture = load_bitmap_texture(atlas_resource_id, GL_CLAMP, GL_NEAREST);

@@ -14,6 +14,10 @@ struct StartupHooks {
     void (*stop_music)();       // close the audio output again (start-up failed)
 };
 
+// Step 1 of start-up: clear depth 1, depth writes on, back faces culled, the vertex and
+// texture-coordinate client arrays enabled for the whole run. The depth test stays off.
+void set_fixed_gl_state();
+
 // True on success. On failure the "GLSL ERROR!" box has been shown, the music stopped and every
 // program and target released; the caller tears the window down.
 bool init_demo(const StartupHooks& hooks);
