@@ -1,0 +1,248 @@
+// The shader pass chain: background and radial blur, raster bars and mirror, then soft blur,
+// glow and the monitor-look display pass into the window.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "director/director_state.h"
+#include "director/frame_clock.h"
+#include "director/layers.h"
+#include "director/music_sync.h"
+#include "gl/draw.h"
+#include "gl/programs.h"
+#include "gl/shell_state.h"
+#include "gl/targets.h"
+
+namespace {
+
+// Build switches: the full chain always runs.
+constexpr bool use_soft_blur = true;
+constexpr bool use_display_pass = true;
+constexpr int display_scanlines = 1;
+
+struct BackgroundProgram {
+    ShaderProgram* program;
+    const ProgramUniforms* uniforms;
+};
+
+BackgroundProgram background_program(Background background) {
+    switch (background) {
+    case Background::structure: return {bg_structure_program, &bg_structure_uniforms};
+    case Background::mountains: return {bg_mountains_program, &bg_mountains_uniforms};
+    case Background::tunnel: return {bg_tunnel_program, &bg_tunnel_uniforms};
+    case Background::tube: return {bg_tube_program, &bg_tube_uniforms};
+    case Background::sponge: return {bg_sponge_program, &bg_sponge_uniforms};
+    case Background::grid: return {bg_grid_program, &bg_grid_uniforms};
+    case Background::dots: return {bg_dots_program, &bg_dots_uniforms};
+    case Background::cells: return {bg_cells_program, &bg_cells_uniforms};
+    case Background::pores: return {bg_pores_program, &bg_pores_uniforms};
+    case Background::towers: return {bg_towers_program, &bg_towers_uniforms};
+    case Background::none: break;
+    }
+    return {nullptr, nullptr};
+}
+
+void set_background_uniforms(Background background, const ShaderProgram& p, const ProgramUniforms& u) {
+    const SyncState& s = sync_state;
+    const float anim = frame_clock.anim_time;
+    p.set_float(u.time, frame_clock.screen_time);
+    if (background == Background::structure) {
+        // Integer division: 1 at every usual window shape.
+        const int ratio = shell.window_height > 0 ? shell.window_width / shell.window_height : 1;
+        p.set_vec2(u.resolution, 0.5f, 0.5f * static_cast<float>(ratio));
+    } else {
+        p.set_vec2(u.resolution, 0.5f, 0.5f);
+    }
+    switch (background) {
+    case Background::structure:
+        p.set_float(u.value, std::cos((anim - s.sync1.start) * 1.0f) * s.sync1.value);
+        break;
+    case Background::mountains:
+        p.set_float(u.value, std::cos(anim - s.sync1.start) * s.sync1.value);
+        break;
+    case Background::sponge:
+        p.set_int(u.type, director_state.bg_type);
+        p.set_float(u.value, s.sync1.value);
+        p.set_float(u.sync, s.beat.value);
+        break;
+    case Background::grid: p.set_float(u.value, -8.0f * s.sync1.value); break;
+    case Background::tube:
+    case Background::cells: p.set_float(u.value, s.sync2.value); break;
+    case Background::towers:
+        p.set_float(u.value1, s.sync1.value);
+        p.set_float(u.value2, s.sync2.value);
+        break;
+    case Background::tunnel:
+    case Background::dots:
+    case Background::pores: p.set_float(u.value, s.sync1.value); break;
+    case Background::none: break;
+    }
+}
+
+// Routes a pass through half_target and copies the result back over the whole scene.
+void copy_half_back() {
+    half_target->unbind();
+    scene_target->bind();
+    draw_texture(*half_target, 0);
+}
+
+void set_blur(ShaderProgram& p, const ProgramUniforms& u, const RenderTarget& source, float scale,
+              float value) {
+    p.use();
+    p.set_sampler(u.texture, source.texture(), 0);
+    p.set_float(u.screen_w, scale);
+    p.set_float(u.screen_h, scale);
+    p.set_float(u.time, frame_clock.screen_time);
+    p.set_float(u.value, value);
+    draw_quad();
+    p.unuse();
+}
+
+}  // namespace
+
+void run_scene_passes() {
+    const DirectorState& d = director_state;
+    prepare_quad_arrays();
+    const BackgroundProgram bg = background_program(d.background);
+    if (bg.program != nullptr) {
+        scene_target->unbind();
+        half_target->bind();
+        bg.program->use();
+        set_background_uniforms(d.background, *bg.program, *bg.uniforms);
+        draw_quad();
+        bg.program->unuse();
+        copy_half_back();
+    }
+    if (d.use_bloom && d.radial_blur_pass) {
+        ShaderProgram& p = *radial_blur_program;
+        const ProgramUniforms& u = radial_blur_uniforms;
+        scene_target->unbind();
+        half_target->bind();
+        p.use();
+        p.set_sampler(u.texture, scene_target->texture(), 0);
+        p.set_float(u.value1, d.radial_value1);
+        p.set_float(u.value2, d.radial_value2);
+        p.set_float(u.color, d.radial_color);
+        draw_quad();
+        p.unuse();
+        copy_half_back();
+    }
+    glEnable(GL_BLEND);
+}
+
+void run_middle_passes() {
+    const DirectorState& d = director_state;
+    const int w = shell.window_width;
+    const int h = shell.window_height;
+    prepare_quad_arrays();
+    scene_target->unbind();
+    work_target->bind();
+    if (d.raster_bars_pass) {
+        ShaderProgram& p = *raster_bars_program;
+        const ProgramUniforms& u = raster_bars_uniforms;
+        p.use();
+        p.set_sampler(u.texture, scene_target->texture(), 0);
+        p.set_int(u.screen_w, w);
+        p.set_int(u.screen_h, h);
+        p.set_float(u.time, frame_clock.screen_time);
+        p.set_float(u.number, d.bars_number);
+        p.set_float(u.alpha, d.bars_alpha);
+        p.set_float(u.speed, d.bars_speed);
+        p.set_float(u.limit, d.bars_limit);
+        draw_quad();
+        p.unuse();
+    } else {
+        draw_texture(*scene_target, 0);
+    }
+    work_target->unbind();
+    scene_target->bind();
+    if (d.mirror_pass) {
+        ShaderProgram& p = *mirror_program;
+        const ProgramUniforms& u = mirror_uniforms;
+        p.use();
+        p.set_sampler(u.texture, work_target->texture(), 0);
+        p.set_int(u.screen_w, w);
+        p.set_int(u.screen_h, h);
+        p.set_float(u.time, frame_clock.screen_time);
+        p.set_float(u.value, 0.3625f);  // height of the mirror line in texture coordinates
+        draw_quad();
+        p.unuse();
+    } else {
+        draw_texture(*work_target, 0);
+    }
+}
+
+void run_final_passes() {
+    const DirectorState& d = director_state;
+    const SyncState& s = sync_state;
+    const float w = static_cast<float>(shell.window_width);
+    const float h = static_cast<float>(shell.window_height);
+    prepare_quad_arrays();
+    scene_target->unbind();
+
+    if (d.use_bloom && use_soft_blur) {
+        work_target->bind();
+        set_blur(*blur_h_program, blur_h_uniforms, *scene_target, 1.0f, 0.625f / w);
+        work_target->unbind();
+        soft_target->bind();
+        set_blur(*blur_v_program, blur_v_uniforms, *work_target, 1.0f, 0.625f / h);
+    } else {
+        soft_target->bind();
+        draw_texture(*scene_target, 0);
+    }
+    soft_target->unbind();
+
+    if (d.use_bloom && d.use_glow) {
+        const float third = 1.0f / static_cast<float>(glow_downscale);
+        glow_target_a->bind();
+        set_blur(*blur_h_program, blur_h_uniforms, *work_target, third, 4.0f / w);
+        glow_target_a->unbind();
+        glow_target_b->bind();
+        set_blur(*blur_v_program, blur_v_uniforms, *glow_target_a, third, 3.0f / h);
+        glow_target_b->unbind();
+        glow_target_a->bind();
+        set_blur(*blur_h_program, blur_h_uniforms, *glow_target_b, third, 2.0f / w);
+        glow_target_a->unbind();
+        glow_target_b->bind();
+        set_blur(*blur_v_program, blur_v_uniforms, *glow_target_a, third, 1.5f / h);
+        glow_target_b->unbind();
+
+        glow_mix_target->bind();
+        ShaderProgram& p = *glow_program;
+        const ProgramUniforms& u = glow_uniforms;
+        p.use();
+        p.set_sampler(u.texture, glow_target_b->texture(), 0);
+        p.set_sampler(u.texture_prv, soft_target->texture(), 1);  // leaves unit 1 active
+        p.set_float(u.time, frame_clock.screen_time);
+        p.set_float(u.step, d.glow_step);
+        p.set_float(u.value1, d.glow_value1);
+        p.set_float(u.value2, d.glow_value2);
+        draw_quad();
+        p.unuse();
+    }
+    if (!d.use_bloom) {
+        glow_mix_target->bind();
+        draw_texture(*soft_target, 0);
+    }
+    glow_mix_target->unbind();
+
+    if (use_display_pass) {
+        ShaderProgram& p = *display_program;
+        const ProgramUniforms& u = display_uniforms;
+        p.use();
+        p.set_sampler(u.texture, glow_mix_target->texture(), 0);
+        p.set_int(u.screen_w, shell.window_width);
+        p.set_int(u.screen_h, shell.window_height);
+        p.set_float(u.time, frame_clock.screen_time);
+        p.set_float(u.flash, s.flash.value);
+        p.set_float(u.value, 4.0f / w);
+        p.set_float(u.deform, d.display_deform);
+        p.set_int(u.scanline, display_scanlines);
+        p.set_float(u.sync,
+                    std::fabs(std::cos((frame_clock.anim_time - s.beat.start) * 8.0f) * s.beat.value));
+        draw_quad();
+        p.unuse();
+    } else {
+        draw_texture(*glow_mix_target, 0);
+    }
+}
