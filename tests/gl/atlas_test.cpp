@@ -199,3 +199,68 @@ TEST_F(AtlasTest, GlyphQuadsAreCentredAndFaceTheViewer) {
 }
 
 }  // namespace
+
+namespace {
+
+class BuiltInAtlasTest : public GlTest {
+protected:
+    BuiltInAtlasTest() { width = 320, height = 140; }
+};
+
+// The atlas image's pixel at (x, y) counted from its top-left corner.
+Rgb atlas_pixel(const BitmapImage& image, int x, int y) {
+    const unsigned char* p = &image.pixels[static_cast<size_t>(((image.height - 1 - y) * image.width + x) * 3)];
+    return Rgb{p[2], p[1], p[0]};
+}
+
+TEST_F(BuiltInAtlasTest, SpritesShowTheirRegionsUprightAtUiScale3) {
+    const BitmapImage* image = find_bitmap_resource(atlas_resource_id);
+    if (!image) GTEST_SKIP() << "built without the atlas image";
+    const ScreenLayout layout = compute_screen_layout(1280, 720);
+    build_atlas_quads(layout);
+    atlas_texture = load_bitmap_texture(atlas_resource_id, GL_CLAMP, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    set_projection(true);
+
+    // Each screen pixel shows the texel under its centre; `mirrored` reads the region right to left.
+    const struct {
+        const char* name;
+        const int* vertices;
+        const float* tex_coords;
+        int count;
+        int screen_x, screen_y, screen_w, screen_h;
+        int atlas_x, atlas_y, atlas_w, atlas_h;
+    } sprites[] = {
+        {"real_skull", skull_vertices, skull_tex_coords, 4, 0, 0, 72, 72, 0, 0, 12, 12},
+        {"real_logo", logo_vertices, logo_tex_coords, 4, 0, 0, 318, 105, 150, 221, 106, 35},
+        {"real_label", label_vertices, label_tex_coords, 4, 63, 63, 96, 24, 192, 0, 64, 8},
+        {"real_emblem_left", emblem_vertices + 8, emblem_tex_coords + 8, 4, 0, 0, 78, 138, 0, 210, 26, 46},
+    };
+    for (const auto& s : sprites) {
+        const Picture picture = draw_at(0, 0, s.vertices, s.tex_coords, s.count);
+        save_picture(picture, s.name, 2);
+        int wrong = 0;
+        for (int y = 0; y < s.screen_h; ++y)
+            for (int x = 0; x < s.screen_w; ++x) {
+                const int ax = s.atlas_x + (2 * x + 1) * s.atlas_w / (2 * s.screen_w);
+                const int ay = s.atlas_y + (2 * y + 1) * s.atlas_h / (2 * s.screen_h);
+                wrong += !(picture.at(s.screen_x + x, s.screen_y + y) == atlas_pixel(*image, ax, ay));
+            }
+        EXPECT_EQ(wrong, 0) << s.name;
+    }
+
+    // The whole emblem: the right half is the left half mirrored, so they meet in the middle.
+    const Picture emblem = draw_at(0, 0, emblem_vertices, emblem_tex_coords, 8);
+    save_picture(emblem, "real_emblem", 2);
+    int lit = 0, asymmetric = 0;
+    for (int y = 0; y < 138; ++y)
+        for (int x = 0; x < 78; ++x) {
+            lit += !(emblem.at(x, y) == black);
+            asymmetric += !(emblem.at(x, y) == emblem.at(155 - x, y));
+        }
+    EXPECT_GT(lit, 0) << "the stroke is drawn";
+    EXPECT_EQ(asymmetric, 0);
+}
+
+}  // namespace
