@@ -52,7 +52,9 @@ void speech_controller(SpeechSynth* speech, uint32_t number, uint32_t value) {
         } else {
             // Value 63 would mean 0 frames per step: a step would never end and the glide position
             // would divide by zero. The slowest meaningful rate, 1, is used instead.
-            int32_t speed = static_cast<int32_t>(value) - 63;
+            // Values above 127 do not come from MIDI data bytes; they are held at 127 (64 frames per
+            // step) so that step counts stay within range.
+            int32_t speed = static_cast<int32_t>(value > 127 ? 127 : value) - 63;
             speech->speed = speed < 1 ? 1 : speed;
         }
     } else if (number == 5) {
