@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "director/screen_texts.h"
+
 constexpr int screen_count = 21;
 extern const int32_t screen_order[screen_count];
 extern const int32_t screen_bars[screen_count];
@@ -61,7 +63,7 @@ struct DirectorState {
     Vec3 text3d_base = {0, 0, -16};
     float text3d_offset_y = 0.0f, text3d_offset_z = 0.0f;
     Vec3 text3d_rotation = {0, 0, 0};  // degrees about x, then y, then z
-    const char* current_text = nullptr;  // into the screen text table; kept
+    const char* current_text = empty_screen_text;  // into the screen text table; kept
 };
 
 extern DirectorState director_state;

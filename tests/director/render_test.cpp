@@ -1,0 +1,185 @@
+// Every screen rendered at 1280 x 720 on llvmpipe, on the deterministic clock, checked for what
+// must be there; the pictures and a contact sheet go to DRIFTWANE_TEST_PNG_DIR when it is set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <GL/gl.h>
+
+#include "director/director_state.h"
+#include "director/frame.h"
+#include "director/music_sync.h"
+#include "gl/shell_state.h"
+#include "render_support.h"
+
+namespace {
+
+constexpr int width = 1280;
+constexpr int height = 720;
+
+class DirectorRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { window_ok = open_production_window(width, height); }
+    static void TearDownTestSuite() { close_production_window(); }
+    void SetUp() override {
+        if (!window_ok) GTEST_SKIP() << "no GL 2.0 context";
+        reset_production();
+    }
+    static bool window_ok;
+};
+
+bool DirectorRender::window_ok = false;
+
+int brightness(const Pixel& p) { return (p.r + p.g + p.b) / 3; }
+
+bool is_black(const Pixel& p) { return p.r < 8 && p.g < 8 && p.b < 8; }
+
+// Standard deviation of the brightness over a rectangle, sampled every 4 pixels.
+double spread(const Image& image, int x0, int y0, int x1, int y1) {
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = y0; y < y1; y += 4)
+        for (int x = x0; x < x1; x += 4) {
+            const double v = brightness(image.at(x, y));
+            sum += v;
+            sum2 += v * v;
+            n += 1;
+        }
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+}
+
+// Pixels of a warm yellow (red and green high, blue low) in a rectangle.
+int yellow_pixels(const Image& image, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Pixel& p = image.at(x, y);
+            if (p.r > 120 && p.g > 80 && p.b < p.g / 2) n += 1;
+        }
+    return n;
+}
+
+void expect_black_corners(const Image& image) {
+    const int points[4][2] = {{1, 1}, {width - 2, 1}, {1, height - 2}, {width - 2, height - 2}};
+    for (const auto& p : points) {
+        const Pixel& c = image.at(p[0], p[1]);
+        EXPECT_TRUE(is_black(c)) << "corner " << p[0] << "," << p[1] << ": " << int(c.r) << " "
+                                 << int(c.g) << " " << int(c.b);
+    }
+}
+
+struct Shot {
+    const char* name;
+    float t;  // frame clock; demo time is t - 1/60 (the boot screen starts on the first frame)
+    int effect;
+};
+
+// The middle of every schedule position (position 0 is the very first frame) and of effect 11.
+std::vector<Shot> shots() {
+    std::vector<Shot> list;
+    float start = 0.0f;
+    for (int i = 0; i < screen_count; ++i) {
+        const float end = static_cast<float>(
+            [&] { int bars = 0; for (int k = 0; k <= i; ++k) bars += screen_bars[k]; return bars * 1.92; }());
+        list.push_back({nullptr, i == 0 ? 0.0f : 1.0f / 60.0f + 0.5f * (start + end), screen_order[i]});
+        if (i == 4) list.push_back({"effect 11", 1.0f / 60.0f + 0.5f * (51.6f + 51.84f), 11});
+        start = end;
+    }
+    return list;
+}
+
+void downscale_into(const Image& image, Image& sheet, int left, int top, int factor) {
+    for (int y = 0; y < image.height / factor; ++y)
+        for (int x = 0; x < image.width / factor; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int j = 0; j < factor; ++j)
+                for (int i = 0; i < factor; ++i) {
+                    const Pixel& p = image.at(x * factor + i, y * factor + j);
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                }
+            const int n = factor * factor;
+            sheet.at(left + x, top + y) = Pixel{static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n),
+                                                static_cast<uint8_t>(b / n)};
+        }
+}
+
+TEST_F(DirectorRender, EveryScreenShowsWhatItMust) {
+    const std::vector<Shot> list = shots();
+    const int factor = 4, columns = 5;
+    const int tile_w = width / factor, tile_h = height / factor;
+    const int rows = (static_cast<int>(list.size()) + columns - 1) / columns;
+    Image sheet{columns * (tile_w + 4), rows * (tile_h + 4),
+                std::vector<Pixel>(static_cast<size_t>(columns * (tile_w + 4)) * rows * (tile_h + 4))};
+    const std::string dir = png_dir();
+
+    for (size_t k = 0; k < list.size(); ++k) {
+        const Shot& shot = list[k];
+        if (shot.t == 0.0f) {
+            // Position 0 as start-up leaves it: the first frame moves on to the boot screen before
+            // drawing, so effect 0 is drawn straight from its set-up.
+            render_frame();
+            glFinish();
+        } else {
+            render_at(shot.t);
+        }
+        SCOPED_TRACE(::testing::Message() << "shot " << k << " effect " << shot.effect);
+        ASSERT_EQ(director_state.effect_id, shot.t == 0.0f ? 0 : shot.effect);
+        const Image image = read_window_image();
+        expect_black_corners(image);
+
+        const int e = shot.effect;
+        const bool console = e == 16 || e == 18 || e == 19 || e == 21;
+        const bool background = director_state.background != Background::none;
+        if (console) {
+            // The title bar of the window frame: white (through blur, glow and scanlines).
+            const Pixel& bar = image.at(width / 2, 75);
+            EXPECT_GT(brightness(bar), 150) << int(bar.r) << " " << int(bar.g) << " " << int(bar.b);
+        }
+        if (e == 1) {
+            EXPECT_GT(yellow_pixels(image, 480, 100, 800, 400), 50);
+        }
+        if (background) {
+            EXPECT_GT(spread(image, 200, 150, 1080, 570), 4.0) << "a flat background";
+        }
+        if (e == 0) {
+            EXPECT_LT(spread(image, 200, 150, 1080, 570), 1.0);
+        }
+
+        char name[64];
+        std::snprintf(name, sizeof name, "screen_%02zu_effect_%02d.png", k, e);
+        if (!dir.empty()) write_png(image, dir + "/" + name);
+        downscale_into(image, sheet, static_cast<int>(k % columns) * (tile_w + 4),
+                       static_cast<int>(k / columns) * (tile_h + 4), factor);
+    }
+    if (!dir.empty()) write_png(sheet, dir + "/contact_sheet.png");
+}
+
+TEST_F(DirectorRender, OverlayGlyphsShowWhenSwitchedOn) {
+    render_at(30.0f);
+    const Image without = read_window_image();
+    shell.show_overlay = true;
+    reset_production();
+    render_at(30.0f);
+    shell.show_overlay = false;
+    const Image with = read_window_image();
+    // The overlay's first lines sit at x 36 + 24 ..., y 60 ...: glyphs add light there.
+    int brighter = 0;
+    for (int y = 40; y < 200; ++y)
+        for (int x = 40; x < 400; ++x)
+            if (brightness(with.at(x, y)) > brightness(without.at(x, y)) + 20) brighter += 1;
+    EXPECT_GT(brighter, 500);
+    // Nowhere far from the overlay does the picture change.
+    int changed_elsewhere = 0;
+    for (int y = 500; y < 700; y += 2)
+        for (int x = 800; x < 1200; x += 2)
+            if (std::abs(brightness(with.at(x, y)) - brightness(without.at(x, y))) > 20) changed_elsewhere += 1;
+    EXPECT_EQ(changed_elsewhere, 0);
+    if (!png_dir().empty()) write_png(with, png_dir() + "/overlay.png");
+}
+
+}  // namespace
