@@ -6,8 +6,10 @@
 #include <mutex>
 
 namespace platform {
+namespace {
 
-struct SoundDevice {
+// SoundDevice stays opaque (each backend has its own record): handles are cast to and from this.
+struct Sdl2Sound {
     SDL_AudioDeviceID id = 0;
     uint8_t* ring = nullptr;
     uint32_t ring_bytes = 0;
@@ -25,10 +27,10 @@ struct SoundDevice {
     bool any_callback = false;
 };
 
-namespace {
+Sdl2Sound* from(SoundDevice* handle) { return reinterpret_cast<Sdl2Sound*>(handle); }
 
 void audio_callback(void* user, Uint8* stream, int len) {
-    SoundDevice* device = static_cast<SoundDevice*>(user);
+    Sdl2Sound* device = static_cast<Sdl2Sound*>(user);
     std::lock_guard<std::mutex> guard(device->mutex);
     const uint32_t bytes = static_cast<uint32_t>(len);
     device->last_start = device->consumed;
@@ -55,7 +57,7 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     if (ring_bytes % block_align != 0) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
 
-    SoundDevice* device = new SoundDevice;
+    Sdl2Sound* device = new Sdl2Sound;
     device->ring = new uint8_t[ring_bytes]();
     device->ring_bytes = ring_bytes;
     device->block_align = block_align;
@@ -77,17 +79,19 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    return device;
+    return reinterpret_cast<SoundDevice*>(device);
 }
 
-SoundResult sdl2_sound_play_looping(SoundDevice* device) {
+SoundResult sdl2_sound_play_looping(SoundDevice* handle) {
+    Sdl2Sound* device = from(handle);
     if (!device) return SoundResult::failed;
     SDL_PauseAudioDevice(device->id, 0);
     device->playing = true;
     return SoundResult::ok;
 }
 
-SoundResult sdl2_sound_get_play_cursor(SoundDevice* device, uint32_t* cursor) {
+SoundResult sdl2_sound_get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
+    Sdl2Sound* device = from(handle);
     if (!device || !cursor) return SoundResult::failed;
     std::lock_guard<std::mutex> guard(device->mutex);
     if (!device->any_callback) {
@@ -105,7 +109,8 @@ SoundResult sdl2_sound_get_play_cursor(SoundDevice* device, uint32_t* cursor) {
     return SoundResult::ok;
 }
 
-SoundResult sdl2_sound_lock(SoundDevice* device, uint32_t offset, uint32_t bytes, SoundRegion* region) {
+SoundResult sdl2_sound_lock(SoundDevice* handle, uint32_t offset, uint32_t bytes, SoundRegion* region) {
+    Sdl2Sound* device = from(handle);
     if (!device || !region || offset >= device->ring_bytes || bytes > device->ring_bytes) return SoundResult::failed;
     const uint32_t first = bytes < device->ring_bytes - offset ? bytes : device->ring_bytes - offset;
     region->first = device->ring + offset;
@@ -115,16 +120,18 @@ SoundResult sdl2_sound_lock(SoundDevice* device, uint32_t offset, uint32_t bytes
     return SoundResult::ok;
 }
 
-SoundResult sdl2_sound_unlock(SoundDevice* device, const SoundRegion&) {
+SoundResult sdl2_sound_unlock(SoundDevice* handle, const SoundRegion&) {
+    Sdl2Sound* device = from(handle);
     if (!device) return SoundResult::failed;
     std::lock_guard<std::mutex> guard(device->mutex);  // publishes the writes to the callback
     return SoundResult::ok;
 }
 
 // The ring is our own memory: it is never lost.
-SoundResult sdl2_sound_restore(SoundDevice* device) { return device ? SoundResult::ok : SoundResult::failed; }
+SoundResult sdl2_sound_restore(SoundDevice* handle) { return handle ? SoundResult::ok : SoundResult::failed; }
 
-void sdl2_close_sound_device(SoundDevice* device) {
+void sdl2_close_sound_device(SoundDevice* handle) {
+    Sdl2Sound* device = from(handle);
     if (!device) return;
     SDL_CloseAudioDevice(device->id);  // returns after the callback has finished
     delete[] device->ring;
