@@ -33,15 +33,22 @@ inline uint32_t round_to_uint32_bits(float x) { return static_cast<uint32_t>(rou
 inline float pow2(float x) { return static_cast<float>(std::exp2(static_cast<double>(x))); }
 
 // Polynomial sine for any x: folds x into -pi/2 .. pi/2 and evaluates an odd polynomial of degree 7.
+// The remainder keeps the sign of x; negative remainders are folded the same way, mirrored, because
+// the polynomial is only a sine within -pi/2 .. pi/2 (unfolded, an FM oscillator driven below phase 0
+// would output values far outside -1 .. 1).
 inline float fast_sine(float x) {
-    float r = std::fmod(x, 6.28318548f);  // remainder with the sign of x
+    float r = std::fmod(x, 6.28318548f);
     float y;
     if (r > 4.71238899f)
         y = r - 6.28318548f;
     else if (r > 1.57079637f)
         y = 3.14159274f - r;
+    else if (r < -4.71238899f)
+        y = r + 6.28318548f;
+    else if (r < -1.57079637f)
+        y = -3.14159274f - r;
     else
-        y = r;  // includes negative remainders, used as they are
+        y = r;
     float y2 = y * y;
     return y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f + y2 * -0.00018542f)));
 }

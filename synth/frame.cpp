@@ -1,0 +1,73 @@
+#include "synth/frame.h"
+
+#include <cstring>
+
+#include "synth/meter.h"
+#include "synth/modulation.h"
+#include "synth/patch.h"
+#include "synth/synth_state.h"
+
+namespace {
+
+const uint8_t* channel_patch(const SynthState& state, int32_t channel) {
+    return find_patch(state.patch_map, state.controller_bytes[channel][controller_program]);
+}
+
+void update_channel_parameters(SynthState& state, int32_t channel) {
+    const uint8_t* patch = channel_patch(state, channel);
+    float* p = state.channel_params[channel].values;
+    for (int i = 0; i < channel_param_count; ++i) p[i] = static_cast<float>(patch[patch_channel_params_offset + i]);
+    ModSourceValues sources;
+    gather_mod_sources(state.voices[state.channel_last_voice[channel]], state.controller_bytes[channel], sources);
+    evaluate_routes(patch, mod_destination_channel_base, mod_destination_end, p, sources);
+    channel_strip_set_parameters(state.channels[channel], p, state.rate);
+}
+
+}  // namespace
+
+void synth_control_update(SynthState& state) {
+    for (int32_t v = 0; v < synth_voice_count; ++v) {
+        const int32_t channel = state.voice_map[v];
+        if (channel < 0) continue;
+        VoiceState& voice = state.voices[v];
+        voice_update_parameters(voice, state.voice_params[v], channel_patch(state, channel),
+                                state.controller_bytes[channel], state.rate);
+        voice_step(voice, state.rate);
+        if (voice.envelopes[0].state == envelope_off) state.voice_map[v] = -1;
+    }
+    for (int32_t c = 0; c < synth_channel_count; ++c) update_channel_parameters(state, c);
+    speech_frame(&state.speech);
+}
+
+void synth_render_frame(SynthState& state) {
+    const uint32_t n = state.rate.frame_length;
+    std::memset(state.main_mix, 0, 2 * n * sizeof(float));
+    std::memset(state.reverb_bus, 0, n * sizeof(float));
+    std::memset(state.delay_bus, 0, n * sizeof(float));
+    std::memset(state.aux_a_bus, 0, 2 * n * sizeof(float));
+    std::memset(state.aux_b_bus, 0, 2 * n * sizeof(float));
+
+    const VoiceBuffers voice_buffers{state.voice_buffer, state.second_voice_buffer, state.channel_buffer,
+                                     state.aux_a_bus, state.aux_b_bus};
+    const ChannelBuses buses{state.main_mix, state.reverb_bus, state.delay_bus, state.aux_a_bus, state.aux_b_bus};
+    for (int32_t c = 0; c < synth_channel_count; ++c) {
+        bool owned = false;
+        for (int32_t v = 0; v < synth_voice_count && !owned; ++v) owned = state.voice_map[v] == c;
+        if (!owned) {
+            // Silent channels cost nothing: their effects are not run and keep their state.
+            state.channel_meters[c][0] = 0.0f;
+            state.channel_meters[c][1] = 0.0f;
+            continue;
+        }
+        std::memset(state.channel_buffer, 0, 2 * n * sizeof(float));
+        for (int32_t v = 0; v < synth_voice_count; ++v)
+            if (state.voice_map[v] == c) voice_render(state.voices[v], voice_buffers, n, state.rate);
+        if (c == speech_channel) speech_render(&state.speech, state.channel_buffer, n);
+        channel_strip_process(state.channels[c], state.rate, state.channel_buffer, buses, state.voice_buffer,
+                              state.second_voice_buffer, n);
+        update_meter(state.channel_meters[c], state.vu_mode, state.channel_buffer, n);
+    }
+    global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
+                           state.voice_buffer, state.second_voice_buffer, n);
+    update_meter(state.main_meter, state.vu_mode, state.main_mix, n);
+}

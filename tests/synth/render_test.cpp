@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "synth/meter.h"
+#include "synth_test_support.h"
+
+using namespace synth_test;
+
+namespace {
+
+// Several blocks at once, all deterministic (no sample-and-hold LFO).
+std::vector<uint8_t> busy_patch() {
+    std::vector<uint8_t> p = plain_patch();
+    p[vp_osc1_color] = 40;
+    p[vp_osc2_mode] = 2;
+    p[vp_osc2_mode + 4] = 30;
+    p[vp_osc2_mode + 3] = 70;
+    p[vp_osc3_mode] = 5;  // FM on the sum of the first two
+    p[vp_osc3_mode + 5] = 60;
+    p[vp_filter1_mode] = 6;
+    p[vp_filter1_cutoff] = 80;
+    p[vp_filter1_resonance] = 60;
+    p[vp_filter2_mode] = 2;
+    p[vp_filter2_mode + 1] = 90;
+    p[vp_filter_routing] = 2;
+    p[vp_distortion_mode] = 1;
+    p[vp_distortion_drive] = 48;
+    p[vp_distortion_x] = 100;
+    p[vp_lfo1_mode] = 3;
+    p[vp_lfo1_rate] = 90;
+    p[vp_lfo1_amplify] = 40;
+    add_route(p, 10, 96, vp_filter1_cutoff);
+    uint8_t* c = p.data() + patch_channel_params_offset;
+    c[cp_chorus_amount] = 90;
+    c[cp_chorus_delay_left] = 40;
+    c[cp_chorus_delay_right] = 50;
+    c[cp_chorus_depth] = 20;
+    c[cp_chorus_rate] = 60;
+    c[cp_reverb_send] = 80;
+    c[cp_delay_send] = 60;
+    c[cp_compressor_mode] = 1;
+    c[cp_compressor_threshold] = 100;
+    c[cp_compressor_ratio] = 64;
+    return p;
+}
+
+std::vector<uint8_t> busy_globals() {
+    std::vector<uint8_t> g = neutral_globals();
+    g[gp_reverb_time] = 40;
+    g[gp_reverb_damping] = 60;
+    g[gp_reverb_volume] = 100;
+    g[gp_delay_amount] = 90;
+    g[gp_delay_feedback] = 90;
+    g[gp_delay_left] = 10;
+    g[gp_delay_right] = 12;
+    g[gp_compressor_mode] = 2;
+    g[gp_compressor_stereo] = 1;
+    g[gp_compressor_threshold] = 110;
+    g[gp_compressor_ratio] = 100;
+    g[gp_compressor_lookahead] = 2;
+    return g;
+}
+
+double sum_of_squares(const std::vector<float>& out, size_t from, size_t to) {
+    double s = 0;
+    for (size_t i = from; i < to; ++i) s += double(out[i]) * out[i];
+    return s;
+}
+
+}  // namespace
+
+TEST(Render, FrameAccountingAcrossCalls) {
+    std::vector<uint8_t> patch = plain_patch();
+    patch[vp_lfo1_rate] = 64;  // 2^25 per frame: the LFO phase counts the frames computed
+    Instance synth({patch});
+    synth.events({0x90, 0x3C, 0x64});
+    const Lfo& lfo = synth.state->voices[0].lfos[0];
+    synth.render(1000);
+    EXPECT_EQ(lfo.phase, 8u << 25);
+    EXPECT_EQ(synth.state->samples_left, 24u);
+    synth.render(24);
+    EXPECT_EQ(lfo.phase, 8u << 25);
+    EXPECT_EQ(synth.state->samples_left, 0u);
+    synth.render(1);
+    EXPECT_EQ(lfo.phase, 9u << 25);
+    synth.render(0);
+    EXPECT_EQ(synth.state->samples_left, 127u);
+    EXPECT_EQ(synth_frame_length(synth.state.get()), 128u);
+}
+
+TEST(Render, PiecesGiveExactlyTheOutputOfOneCall) {
+    const int32_t total = 6000;
+    const int32_t release_at = 3000;
+    Instance whole({busy_patch()}, 44100, busy_globals());
+    Instance pieces({busy_patch()}, 44100, busy_globals());
+    for (Instance* s : {&whole, &pieces}) s->events({0x90, 0x3C, 0x64, 0x43, 0x50, 0x91, 0x30, 0x70});
+
+    std::vector<float> expected(2 * total);
+    synth_render(whole.state.get(), expected.data(), release_at, nullptr, 0);
+    whole.events({0x80, 0x3C, 0x00});
+    synth_render(whole.state.get(), expected.data() + 2 * release_at, total - release_at, nullptr, 0);
+
+    std::vector<float> actual(2 * total);
+    const int32_t sizes[] = {1, 7, 127, 128, 1000};
+    int32_t at = 0;
+    for (int i = 0; at < total; ++i) {
+        int32_t n = sizes[i % 5];
+        if (at < release_at && at + n > release_at) n = release_at - at;
+        if (at + n > total) n = total - at;
+        synth_render(pieces.state.get(), actual.data() + 2 * at, n, nullptr, 0);
+        at += n;
+        if (at == release_at) pieces.events({0x80, 0x3C, 0x00});
+    }
+    ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
+    EXPECT_GT(sum_of_squares(expected, 0, expected.size()), 1.0);
+}
+
+TEST(Render, SecondBufferAndAddFlag) {
+    Instance a({busy_patch()}, 44100, busy_globals());
+    Instance b({busy_patch()}, 44100, busy_globals());
+    for (Instance* s : {&a, &b}) s->events({0x90, 0x3C, 0x64});
+    const std::vector<float> interleaved = a.render(700);
+    std::vector<float> left(700, 1.0f), right(700, -1.0f);
+    synth_render(b.state.get(), left.data(), 300, right.data(), 1);
+    synth_render(b.state.get(), left.data() + 300, 400, right.data() + 300, 0);
+    for (int i = 0; i < 700; ++i) {
+        const float base_left = i < 300 ? 1.0f : 0.0f;
+        const float base_right = i < 300 ? -1.0f : 0.0f;
+        ASSERT_EQ(left[i], base_left + interleaved[2 * i]) << i;
+        ASSERT_EQ(right[i], base_right + interleaved[2 * i + 1]) << i;
+    }
+    std::vector<float> sum(200, 0.5f);
+    Instance c({busy_patch()}, 44100, busy_globals());
+    c.events({0x90, 0x3C, 0x64});
+    synth_render(c.state.get(), sum.data(), 100, nullptr, 1);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(sum[i], 0.5f + interleaved[i]) << i;
+}
+
+TEST(Render, NoteInMidFrameIsHeardFromTheNextFrame) {
+    Instance quiet({plain_patch()});
+    Instance noted({plain_patch()});
+    const std::vector<float> q = quiet.render(512);
+    std::vector<float> n = noted.render(64);
+    noted.events({0x90, 0x3C, 0x64});
+    const std::vector<float> rest = noted.render(448);
+    n.insert(n.end(), rest.begin(), rest.end());
+    for (int i = 0; i < 2 * 128; ++i) ASSERT_EQ(n[i], q[i]) << i;
+    EXPECT_GT(sum_of_squares(n, 256, 512), 0.1);
+}
+
+TEST(Render, InstancesAtDifferentRatesDoNotDisturbEachOther) {
+    Instance reference({busy_patch()}, 44100, busy_globals());
+    reference.events({0x90, 0x3C, 0x64});
+    const std::vector<float> expected = reference.render(3000);
+
+    Instance a({busy_patch()}, 44100, busy_globals());
+    a.events({0x90, 0x3C, 0x64});
+    std::vector<float> actual;
+    for (int i = 0; i < 10; ++i) {
+        Instance b({busy_patch()}, 48000, busy_globals());  // initialised between a's renders
+        b.events({0x90, 0x48, 0x64});
+        b.render(333);
+        EXPECT_EQ(synth_frame_length(b.state.get()), 140u);
+        const std::vector<float> part = a.render(300);
+        actual.insert(actual.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)));
+}
+
+TEST(Render, MetersInBothModes) {
+    // Peak: one full-scale sample then silence reads 0.99989998 and decays by it per sample.
+    float meter[2] = {0.0f, 0.0f};
+    std::vector<float> pairs(2 * 128, 0.0f);
+    pairs[0] = 1.0f;
+    pairs[1] = -0.5f;
+    update_meter(meter, 0, pairs.data(), 1);
+    EXPECT_EQ(meter[0], 0.99989998f);
+    EXPECT_EQ(meter[1], 0.5f * 0.99989998f);
+    float expected = 0.99989998f;
+    update_meter(meter, 0, pairs.data() + 2, 127);
+    for (int i = 0; i < 127; ++i) expected *= 0.99989998f;
+    EXPECT_EQ(meter[0], expected);
+    // RMS mode: the mean square of the frame, no root.
+    for (int i = 0; i < 128; ++i) pairs[2 * i] = 0.5f, pairs[2 * i + 1] = i < 64 ? 1.0f : 0.0f;
+    update_meter(meter, 1, pairs.data(), 128);
+    EXPECT_FLOAT_EQ(meter[0], 0.25f);
+    EXPECT_FLOAT_EQ(meter[1], 0.5f);
+
+    // Through the synthesizer: the main meter reads the frame that was handed out.
+    Instance synth({busy_patch()}, 44100, busy_globals());
+    synth.events({0x90, 0x3C, 0x64});
+    synth.render(128 * 5);
+    synth_set_vu_mode(synth.state.get(), 1);
+    const std::vector<float> frame = synth.render(128);
+    float left, right;
+    synth_get_main_vu(synth.state.get(), &left, &right);
+    double l = 0, r = 0;
+    for (int i = 0; i < 128; ++i) l += frame[2 * i] * frame[2 * i], r += frame[2 * i + 1] * frame[2 * i + 1];
+    EXPECT_NEAR(left, l / 128, 1e-6 + 1e-4 * l / 128);
+    EXPECT_NEAR(right, r / 128, 1e-6 + 1e-4 * r / 128);
+    float channel_left, channel_right;
+    synth_get_channel_vu(synth.state.get(), 0, &channel_left, &channel_right);
+    EXPECT_GT(channel_left, 0.0f);
+    synth_get_channel_vu(synth.state.get(), 1, &channel_left, &channel_right);  // no voices
+    EXPECT_EQ(channel_left, 0.0f);
+    EXPECT_EQ(channel_right, 0.0f);
+}
+
+TEST(Render, QueriesAndVoiceEnd) {
+    std::vector<uint8_t> patch = plain_patch();
+    patch[vp_env1_release] = 0;  // ends in one step
+    Instance synth({patch, patch, patch});
+    int32_t poly[17], programs[16];
+    synth_get_poly(synth.state.get(), poly);
+    synth_get_programs(synth.state.get(), programs);
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(poly[i], 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(programs[i], 0);
+
+    synth.events({0xC2, 2, 0x92, 0x3C, 0x64, 0x40, 0x64, 0x95, 0x3C, 0x64});
+    synth_get_poly(synth.state.get(), poly);
+    synth_get_programs(synth.state.get(), programs);
+    EXPECT_EQ(poly[2], 2);
+    EXPECT_EQ(poly[5], 1);
+    EXPECT_EQ(poly[16], 3);
+    EXPECT_EQ(programs[2], 2);
+    synth.render(256);
+    synth.events({0x82, 0x3C, 0x00, 0x40, 0x00});
+    synth.render(128);  // the release step at this frame start ends both voices
+    synth_get_poly(synth.state.get(), poly);
+    EXPECT_EQ(poly[2], 0);
+    EXPECT_EQ(poly[16], 1);
+    float left, right;
+    synth_get_channel_vu(synth.state.get(), 2, &left, &right);
+    EXPECT_EQ(left, 0.0f);
+}
+
+TEST(Render, AuxSendsReachOnlyHigherChannelsInTheSameFrame) {
+    std::vector<uint8_t> sender = plain_patch();
+    sender[patch_channel_params_offset + cp_aux_a_send] = 127;
+    sender[patch_channel_params_offset + cp_volume] = 0;
+    std::vector<uint8_t> receiver = plain_patch();
+    receiver[vp_osc1_mode] = osc_aux_a;
+    auto energy = [&](uint8_t send_channel) {
+        Instance synth({sender, receiver});
+        synth.events({0xC5, 1, 0x95, 0x3C, 0x64});  // channel 5 plays an aux-A oscillator
+        synth.events({static_cast<uint8_t>(0x90 | send_channel), 0x3C, 0x64});
+        const std::vector<float> out = synth.render(128 * 20);
+        return sum_of_squares(out, 0, out.size());
+    };
+    EXPECT_GT(energy(4), 1.0);
+    EXPECT_LT(energy(6), 1e-6);
+}
