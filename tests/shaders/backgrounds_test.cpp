@@ -95,7 +95,7 @@ void expect_close_to_reference(const std::vector<uint8_t>& pixels, const pixel_c
     std::sort(sorted.begin(), sorted.end());
     int median = sorted[sorted.size() / 2];
     long within = std::count_if(sorted.begin(), sorted.end(), [](int d) { return d <= 8; });
-    if (getenv("SHADERS_VERBOSE")) {
+    if (std::getenv("SHADERS_VERBOSE")) {  // figures for a person tuning the bounds
         std::set<uint32_t> colours;
         for (size_t i = 0; i < pixels.size(); i += 4) colours.insert(pixels[i] | pixels[i + 1] << 8 | pixels[i + 2] << 16);
         printf("median %d, within 8: %ld of %zu, worst %d, distinct colours %zu\n", median, within, sorted.size(), c.worst, colours.size());

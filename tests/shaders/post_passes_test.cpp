@@ -275,18 +275,27 @@ TEST_F(PostPassTest, MirrorReflectsBelowTheLineOnly) {
     }
 }
 
-// The monitor look with scanline false: (2 source + glass1^2 + 0.1 glass2 + flash) x 0.675 x vignette.
-Rgba display_reference(const Image& image, glsl::vec2 q, float deform, float sync, float flash, bool* ambiguous,
-                       bool* outside) {
-    float lens = PI / (deform + 0.0625f * sync);
+struct DisplayUniforms {
+    float deform = 0.0f, sync = 0.0f, flash = 0.0f, time = 0.0f, value = 4.0f / 1280.0f;
+    bool scanline = false;
+    int screen_w = 1280, screen_h = 720;
+};
+
+// The monitor look. *ambiguous is set where the GPU may round a fetch either way. The noise
+// function is a hash of sin() at large arguments, which no two implementations round alike: the
+// reference matches only where it cancels or does not matter (see the scanline test).
+Rgba display_reference(const Image& image, glsl::vec2 q, const DisplayUniforms& u, bool* ambiguous, bool* outside) {
+    float lens = PI / (u.deform + 0.0625f * u.sync);
     auto zoom = [&](glsl::vec2 p, float r) {
         float z = 1.5f - r * std::cos(p.x * PI / lens) - r * std::cos(p.y * PI / lens);
         return glsl::vec2{p.x * z - 0.5f, p.y * z - 0.5f};
     };
-    auto fetch = [&](glsl::vec2 u) {
-        const float margin = 1e-4f;  // the GPU may round a coordinate this close to the border either way
-        if (std::fabs(u.x + 1.0f) < margin || std::fabs(u.x) < margin || std::fabs(u.y + 1.0f) < margin ||
-            std::fabs(u.y) < margin)
+    // The GPU may round a coordinate this close to the border either way; the noise taps move
+    // vertically by a random amount up to dy, so they keep a wider margin there.
+    auto fetch = [&](glsl::vec2 u, float y_margin = 1e-4f) {
+        const float margin = 1e-4f;
+        if (std::fabs(u.x + 1.0f) < margin || std::fabs(u.x) < margin || std::fabs(u.y + 1.0f) < y_margin ||
+            std::fabs(u.y) < y_margin)
             *ambiguous = true;
         if (u.x < -1.0f || u.x > 0.0f || u.y < -1.0f || u.y > 0.0f) {
             *outside = true;
@@ -294,44 +303,73 @@ Rgba display_reference(const Image& image, glsl::vec2 q, float deform, float syn
         }
         return image.sample(u.x, u.y, ambiguous);
     };
+    auto random = [&](glsl::vec2 v) {
+        float s = std::sin(v.x * 12.9898f + v.y * 78.233f) * 43758.5453f;
+        float r = s - std::floor(s);
+        return r;
+    };
     glsl::vec2 p{-1.0f + 2.0f * q.x, -1.0f + 2.0f * q.y};
-    p.y = p.y + 0.025f * sync;
-    Rgba source = fetch(zoom(p, 0.525f)), glass1 = fetch(zoom(p, 0.528f)), glass2 = fetch(zoom(p, 0.532f));
+    p.y = p.y + 0.025f * u.sync;
+    glsl::vec2 z = zoom(p, 0.525f);
+    float g = 32.0f * (2.0f - std::cos(PI / lens / 2.0f + z.x * PI / lens) - std::cos(PI / lens / 2.0f + z.y * PI / lens));
+    float rnd1 = random({p.x + u.time, p.y - u.time});
+    float rnd2 = random({p.x - u.time, p.y + u.time});
+    float dy = rnd1 * (4.0f + 4.0f * u.sync) / float(u.screen_h);
+    Rgba source = fetch(z), glass1 = fetch(zoom(p, 0.528f)), glass2 = fetch(zoom(p, 0.532f));
+    float v = u.value * g;
+    Rgba noise = source;
+    if (u.scanline) {
+        const float dy_margin = 0.02f;
+        noise = {fetch({z.x - v, z.y + dy}, dy_margin)[0], fetch({z.x, z.y - dy}, dy_margin)[1],
+                 fetch({z.x + v, z.y - dy}, dy_margin)[2], 0.0f};
+    }
     float vignette = q.x * (6.0f - 6.0f * q.x) * q.y * (6.0f - 6.0f * q.y);
     Rgba out{0.0f, 0.0f, 0.0f, 1.0f};
-    for (int c = 0; c < 3; ++c)
-        out[c] = (source[c] + glass1[c] * glass1[c] + 0.1f * glass2[c] + source[c] + flash) * 0.675f * vignette;
+    for (int c = 0; c < 3; ++c) {
+        float colour = source[c] + glass1[c] * glass1[c] + 0.1f * glass2[c] + noise[c] + u.flash;
+        if (u.scanline) {
+            colour -= 0.125f * (rnd1 - rnd2);
+            colour *= 0.75f + 0.25f * std::sin(z.x * float(2 * u.screen_w));
+            colour *= 0.90f + 0.10f * std::cos(z.y * float(u.screen_h)) * std::sin(0.5f + z.x * float(u.screen_w));
+        } else {
+            colour *= 0.675f;
+        }
+        out[c] = colour * vignette;
+    }
     return out;
 }
 
+std::vector<gl_harness::Uniform> display_uniforms(const DisplayUniforms& u) {
+    return {uniform_int("texture", 0),        uniform_int("screen_w", u.screen_w), uniform_int("screen_h", u.screen_h),
+            uniform_float("time", u.time),    uniform_float("flash", u.flash),     uniform_float("value", u.value),
+            uniform_float("deform", u.deform), uniform_int("scanline", u.scanline ? 1 : 0),
+            uniform_float("sync", u.sync)};
+}
+
+// With scanline false: (2 source + glass1^2 + 0.1 glass2 + flash) x 0.675 x the vignette.
 TEST_F(PostPassTest, DisplayWithoutScanlinesIsTheStatedSumTimesTheVignette) {
     struct DisplayCase {
-        float deform, sync, flash, time;
-        bool expect_black_border;
+        DisplayUniforms uniforms;
+        bool expect_black_border = false;
     };
-    const DisplayCase cases[] = {
-        {0.0f, 0.0f, 0.0f, 0.0f, false},
-        {0.9f, 0.4f, 0.05f, 3.7f, false},
-        {2.5f, 0.0f, 0.0f, 1.0f, true},   // the bulge pushes the corners out of -1..0
-    };
+    DisplayCase cases[3];
+    cases[1].uniforms.deform = 0.9f, cases[1].uniforms.sync = 0.4f, cases[1].uniforms.flash = 0.05f;
+    cases[1].uniforms.time = 3.7f;
+    cases[2].uniforms.deform = 2.5f, cases[2].uniforms.time = 1.0f;  // the bulge pushes the corners out of -1..0
+    cases[2].expect_black_border = true;
     const int width = 32, height = 18;
     Image image = pixel_check::block_image(8, 1);
     bind(image, 0);
     for (const DisplayCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "deform " << c.deform << " sync " << c.sync);
+        SCOPED_TRACE(testing::Message() << "deform " << c.uniforms.deform << " sync " << c.uniforms.sync);
         GLuint p = program(320);
-        auto pixels = gl_harness::render(
-            p, {uniform_int("texture", 0), uniform_int("screen_w", 1280), uniform_int("screen_h", 720),
-                uniform_float("time", c.time), uniform_float("flash", c.flash), uniform_float("value", 4.0f / 1280.0f),
-                uniform_float("deform", c.deform), uniform_int("scanline", 0), uniform_float("sync", c.sync)},
-            width, height, width, height);
+        auto pixels = gl_harness::render(p, display_uniforms(c.uniforms), width, height, width, height);
         glDeleteProgram(p);
         program_ = 0;
         int black_outside = 0;
         pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
             bool ambiguous = false, outside = false;
-            Rgba out = display_reference(image, tc_at(x, y, width, height), c.deform, c.sync, c.flash, &ambiguous,
-                                         &outside);
+            Rgba out = display_reference(image, tc_at(x, y, width, height), c.uniforms, &ambiguous, &outside);
             if (ambiguous) return std::nullopt;
             if (outside && out[0] == 0.0f && out[1] == 0.0f && out[2] == 0.0f) {
                 ++black_outside;
@@ -345,6 +383,38 @@ TEST_F(PostPassTest, DisplayWithoutScanlinesIsTheStatedSumTimesTheVignette) {
         } else {
             EXPECT_EQ(black_outside, 0);
         }
+    }
+}
+
+// The path the composition runs (scanline on): fringes, noise taps and the two scanline patterns.
+// At time 0 the two noise values are the same hash of the same point, so their difference is
+// exactly 0 on any GPU; the picture varies only across, so the random vertical offset of the
+// noise taps changes nothing away from the top and bottom border.
+TEST_F(PostPassTest, DisplayWithScanlinesAddsFringesAndLines) {
+    DisplayUniforms u;
+    u.deform = 0.9f, u.sync = 0.3f, u.flash = 0.1f, u.time = 0.0f, u.scanline = true;
+    const int width = 32, height = 18;
+    Image columns{8, 8, std::vector<uint8_t>(8 * 8 * 4)};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* t = &columns.rgba[(size_t(y) * 8 + x) * 4];
+            t[0] = uint8_t(30 * x), t[1] = uint8_t(255 - 25 * x), t[2] = uint8_t((x * 97) % 256), t[3] = 255;
+        }
+    }
+    bind(columns, 0);
+    for (float value : {0.0f, 24.0f / 1280.0f}) {  // no fringes; fringes wide enough to reach other texels
+        SCOPED_TRACE(value);
+        u.value = value;
+        GLuint p = program(320);
+        auto pixels = gl_harness::render(p, display_uniforms(u), width, height, width, height);
+        glDeleteProgram(p);
+        program_ = 0;
+        pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
+            bool ambiguous = false, outside = false;
+            Rgba out = display_reference(columns, tc_at(x, y, width, height), u, &ambiguous, &outside);
+            if (ambiguous) return std::nullopt;
+            return out;
+        }, 2, 0.6f);
     }
 }
 
