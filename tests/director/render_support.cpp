@@ -16,6 +16,7 @@
 #include "gl/gl_resources.h"
 #include "gl/shell_state.h"
 #include "gl/startup.h"
+#include "gl/targets.h"
 #include "platform/frame_timer.h"
 #include "platform/platform.h"
 
@@ -119,7 +120,8 @@ void render_at(float t) {
     glFinish();
 }
 
-Image read_window_image() {
+namespace {
+Image read_bound_framebuffer() {
     const int w = shell.window_width, h = shell.window_height;
     std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -130,6 +132,16 @@ Image read_window_image() {
             const uint8_t* p = &raw[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
             image.at(x, y) = Pixel{p[0], p[1], p[2]};
         }
+    return image;
+}
+}  // namespace
+
+Image read_window_image() { return read_bound_framebuffer(); }
+
+Image read_scene_image() {
+    scene_target->bind();
+    Image image = read_bound_framebuffer();
+    scene_target->unbind();
     return image;
 }
 

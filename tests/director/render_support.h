@@ -32,6 +32,8 @@ void render_at(float t);
 void fast_forward_to(float t);
 
 Image read_window_image();
+// The composed layers of the last frame, before the final passes (scene_target).
+Image read_scene_image();
 bool write_png(const Image& image, const std::string& path);
 // The directory named by DRIFTWANE_TEST_PNG_DIR, or empty.
 std::string png_dir();

@@ -183,3 +183,63 @@ TEST_F(DirectorRender, OverlayGlyphsShowWhenSwitchedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same(const Pixel& p, int r, int g, int b, int tolerance = 2) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
+           std::abs(p.b - b) <= tolerance;
+}
+
+// The boot console as composed into scene_target, before blur and monitor look: the frame's
+// rectangles at their exact pixels, the label, the text and the cursor.
+TEST_F(DirectorRender, BootConsoleComposition) {
+    render_at(0.5f);  // demo time about 0.48 s: row 16, cursor on
+    ASSERT_EQ(director_state.effect_id, 16);
+    const Image scene = read_scene_image();
+    if (!png_dir().empty()) write_png(scene, png_dir() + "/scene_boot.png");
+    const int console[3] = {56, 48, 64};  // 0.21875, 0.1875, 0.25 of 256
+    // Title bar (60..1140 x 60..90), gadgets, borders: white.
+    for (const auto& p : {std::pair{600, 61}, {1139, 89}, {1150, 61}, {1218, 70}, {61, 400}, {1218, 400},
+                          {640, 658}})
+        EXPECT_TRUE(same(scene.at(p.first, p.second), 255, 255, 255)) << p.first << "," << p.second;
+    // Gaps between title bar and gadgets show the clear colour (console colour).
+    EXPECT_TRUE(same(scene.at(1142, 75), console[0], console[1], console[2]));
+    // Grooves in the title bar: console colour at y 66..71 and 78..83, white between.
+    EXPECT_TRUE(same(scene.at(600, 67), console[0], console[1], console[2]));
+    EXPECT_TRUE(same(scene.at(600, 75), 255, 255, 255));
+    EXPECT_TRUE(same(scene.at(600, 80), console[0], console[1], console[2]));
+    // Label field 63..159 x 63..87: white bar with dark letters (additive over console colour).
+    int white = 0, dark = 0;
+    for (int y = 63; y < 87; ++y)
+        for (int x = 63; x < 159; ++x) {
+            const Pixel& p = scene.at(x, y);
+            if (same(p, 255, 255, 255)) white += 1;
+            if (same(p, console[0], console[1], console[2])) dark += 1;
+        }
+    EXPECT_GT(white, 1000);
+    EXPECT_GT(dark, 200);
+    // Inside the window: the clear colour, and white glyph pixels on the first text line
+    // (centre 105, 8 s = 24 pixels tall).
+    EXPECT_TRUE(same(scene.at(900, 400), console[0], console[1], console[2]));
+    int glyph = 0;
+    for (int y = 93; y < 117; ++y)
+        for (int x = 78; x < 400; ++x)
+            if (scene.at(x, y).r > 200) glyph += 1;
+    EXPECT_GT(glyph, 300);
+    // The cursor block after the last line (line 3, column 1: centre (78, 105 + 3 * 24)),
+    // tinted from the console colour: (56 + 64, 48 + 48, 64 + 48) / 256 of full scale.
+    const Pixel& cursor = scene.at(78, 177);
+    EXPECT_TRUE(same(cursor, 120, 96, 112, 3))
+        << int(cursor.r) << " " << int(cursor.g) << " " << int(cursor.b);
+    // The corner masks are black in the scene already.
+    EXPECT_TRUE(same(scene.at(0, 0), 0, 0, 0));
+    EXPECT_TRUE(same(scene.at(1279, 719), 0, 0, 0));
+
+    // Second half of the bar: no cursor.
+    render_at(1.5f);
+    const Image later = read_scene_image();
+    EXPECT_TRUE(same(later.at(78, 177), console[0], console[1], console[2]));
+}
+
+}  // namespace
