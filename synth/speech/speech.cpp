@@ -9,15 +9,15 @@ const char empty_text[] = "";
 
 }  // namespace
 
-void speech_set_rate(SpeechSynth*, uint32_t sample_rate) {
+void speech_set_rate(SpeechSynth* speech, uint32_t sample_rate) {
     float rate = static_cast<float>(sample_rate);
-    speech_rates.sample_rate = rate;
-    speech_rates.two_pi_over_rate = 6.28318548f / rate;
-    speech_rates.minus_pi_over_rate = -3.14159274f / rate;
+    speech->rates.sample_rate = rate;
+    speech->rates.two_pi_over_rate = 6.28318548f / rate;
+    speech->rates.minus_pi_over_rate = -3.14159274f / rate;
 }
 
 void speech_reset(SpeechSynth* speech) {
-    speech_compute_set(speech->current_set, speech_blank_element, speech_blank_element, 0.0f, speech->formant_scale);
+    speech_compute_set(*speech, speech->current_set, speech_blank_element, speech_blank_element, 0.0f);
     for (int i = 0; i < speech_set_size; ++i) speech->target_set[i] = speech->current_set[i];
     speech->previous_element = speech_blank_element;
     speech->current_element = speech_blank_element;
@@ -35,7 +35,7 @@ void speech_init(SpeechSynth* speech) {
     const char* text = speech->texts[0] ? speech->texts[0] : empty_text;
     speech->text_start = text;
     speech->text_position = text;
-    speech_set_resonator(speech_output_coefficients, 12000.0f, 4000.0f, 2.0f);
+    speech_set_resonator(speech->rates, speech->output_coefficients, 12000.0f, 4000.0f, 2.0f);
 }
 
 void speech_note_on(SpeechSynth* speech) { speech->wait_flag = 0; }

@@ -18,57 +18,68 @@ constexpr int speech_set_size = 25;  // 7 coefficient triples, then the gains of
 
 // Element parameters in record order.
 enum SpeechParameter : int {
-  speech_f1, speech_b1, speech_f2, speech_b2, speech_f3, speech_b3, speech_fn,
-  speech_av, speech_ah, speech_af, speech_ab,
-  speech_a1, speech_a2, speech_a3, speech_a4, speech_an, speech_a56,
-  speech_dur, speech_rank,
+    speech_f1, speech_b1, speech_f2, speech_b2, speech_f3, speech_b3, speech_fn,
+    speech_av, speech_ah, speech_af, speech_ab,
+    speech_a1, speech_a2, speech_a3, speech_a4, speech_an, speech_a56,
+    speech_dur, speech_rank,
 };
 
 struct SpeechResonator {
-  float y1;
-  float y2;
+    float y1;
+    float y2;
+};
+
+// Sample-rate constants of the resonator settings.
+struct SpeechRates {
+    float sample_rate;
+    float two_pi_over_rate;
+    float minus_pi_over_rate;
 };
 
 // One instance per synthesizer. Resonator i uses coefficient triple i of current_set, so the
-// record holds no addresses into itself and may be copied.
+// record holds no addresses into itself and may be copied. The rate constants and the output
+// resonator's coefficients live here, like the synthesizer's own rate constants, so instances at
+// different rates do not disturb each other.
 struct SpeechSynth {
-  float current_set[speech_set_size];
-  float target_set[speech_set_size];
-  SpeechResonator resonators[7];
-  float previous_source;
-  const char* texts[speech_text_count];
-  float formant_scale;
-  int32_t speed;  // frames per step, at least 1
-  uint32_t noise_seed;
-  float noise_state;
-  int32_t frame_counter;
-  int32_t slot;
-  int32_t steps_left;
-  int32_t phoneme;
-  int32_t count;
-  float step_reciprocal;
-  const char* text_start;
-  const char* text_position;
-  int32_t previous_element;
-  int32_t current_element;
-  uint32_t wait_flag;
-  uint32_t hold_flag;
-  float h1;
-  float h2;
-  SpeechResonator output_resonator;
+    SpeechRates rates;
+    float output_coefficients[3];
+    float current_set[speech_set_size];
+    float target_set[speech_set_size];
+    SpeechResonator resonators[7];
+    float previous_source;
+    const char* texts[speech_text_count];
+    float formant_scale;
+    int32_t speed;  // frames per step, at least 1
+    uint32_t noise_seed;
+    float noise_state;
+    int32_t frame_counter;
+    int32_t slot;
+    int32_t steps_left;
+    int32_t phoneme;
+    int32_t count;
+    float step_reciprocal;
+    const char* text_start;
+    const char* text_position;
+    int32_t previous_element;
+    int32_t current_element;
+    uint32_t wait_flag;
+    uint32_t hold_flag;
+    float h1;
+    float h2;
+    SpeechResonator output_resonator;
 };
 static_assert(sizeof(SpeechSynth) <= speech_state_bytes, "SpeechSynth must fit its reserved block");
 
 struct SpeechPhoneme {
-  char code[4];         // up to four ASCII characters, zero-padded
-  uint8_t elements[4];  // element indices; 0xFF ends the list early
+    char code[4];         // up to four ASCII characters, zero-padded
+    uint8_t elements[4];  // element indices; 0xFF ends the list early
 };
 
-// The element table (built by speech_init) and the phoneme table, shared by all instances.
+// The element table (built by the first speech_init) and the phoneme table, shared by all instances.
 extern float speech_elements[speech_element_count][speech_parameter_count];
 extern const SpeechPhoneme speech_phonemes[speech_phoneme_count];
 
-// Stores the sample rate for the resonator settings (the state is not read).
+// Stores the sample rate and the constants derived from it for the resonator settings.
 void speech_set_rate(SpeechSynth* speech, uint32_t sample_rate);
 // Builds the element table, resets, sets defaults (formant scale 1, speed 3).
 void speech_init(SpeechSynth* speech);

@@ -108,5 +108,5 @@ void speech_frame(SpeechSynth* speech) {
     // Elements whose dominance differs by more than 8 ranks do not glide: the current one takes over.
     int other = std::fabs(current[speech_rank] - previous[speech_rank]) > 8.0f ? speech->current_element
                                                                                 : speech->previous_element;
-    speech_compute_set(speech->target_set, speech->current_element, other, x, speech->formant_scale);
+    speech_compute_set(*speech, speech->target_set, speech->current_element, other, x);
 }

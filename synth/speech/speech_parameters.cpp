@@ -4,13 +4,10 @@
 #include "synth/numeric.h"
 #include "synth/speech/speech_internal.h"
 
-SpeechRates speech_rates;
-float speech_output_coefficients[3];
-
-void speech_set_resonator(float* c, float frequency, float bandwidth, float gain) {
-    float r = std::exp(bandwidth * speech_rates.minus_pi_over_rate);
+void speech_set_resonator(const SpeechRates& rates, float* c, float frequency, float bandwidth, float gain) {
+    float r = std::exp(bandwidth * rates.minus_pi_over_rate);
     c[2] = -(r * r);
-    c[1] = 2.0f * r * std::cos(frequency * speech_rates.two_pi_over_rate);
+    c[1] = 2.0f * r * std::cos(frequency * rates.two_pi_over_rate);
     c[0] = gain * (1.0f - c[1] - c[2]);
 }
 
@@ -41,7 +38,7 @@ constexpr int gain_sources[4] = {speech_av, speech_ah, speech_af, speech_ab};
 
 }  // namespace
 
-void speech_compute_set(float* set, int element_a, int element_b, float x, float formant_scale) {
+void speech_compute_set(const SpeechSynth& speech, float* set, int element_a, int element_b, float x) {
     const float* a = speech_elements[element_a];
     const float* b = speech_elements[element_b];
     auto mix = [&](int p) { return a[p] + (b[p] - a[p]) * x; };
@@ -49,7 +46,8 @@ void speech_compute_set(float* set, int element_a, int element_b, float x, float
         const ResonatorSource& source = resonator_sources[i];
         float frequency = source.frequency < 0 ? source.fixed_frequency : mix(source.frequency);
         float bandwidth = source.bandwidth < 0 ? source.fixed_bandwidth : mix(source.bandwidth);
-        speech_set_resonator(set + 3 * i, frequency * formant_scale, bandwidth, speech_level_gain(mix(source.level)));
+        speech_set_resonator(speech.rates, set + 3 * i, frequency * speech.formant_scale, bandwidth,
+                             speech_level_gain(mix(source.level)));
     }
     for (int g = 0; g < 4; ++g) set[21 + g] = speech_level_gain(mix(gain_sources[g]));
 }

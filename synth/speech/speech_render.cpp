@@ -32,7 +32,7 @@ void speech_render(SpeechSynth* speech, float* buffer, uint32_t count) {
     SpeechResonator resonators[7];
     for (int i = 0; i < 7; ++i) resonators[i] = speech->resonators[i];
     SpeechResonator output = speech->output_resonator;
-    const float* output_c = speech_output_coefficients;
+    const float* output_c = speech->output_coefficients;
     uint32_t seed = speech->noise_seed;
     float noise_state = speech->noise_state;
     float previous_source = speech->previous_source;

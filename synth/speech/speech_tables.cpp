@@ -3,7 +3,9 @@
 
 float speech_elements[speech_element_count][speech_parameter_count];
 
-void speech_build_element_table() {
+namespace {
+
+bool decode_element_table() {
     const uint8_t* scales = speech_element_stored;
     const uint8_t* deltas = speech_element_stored + speech_parameter_count;
     // One running sum over the whole delta stream: each parameter's first delta is taken against the
@@ -15,6 +17,16 @@ void speech_build_element_table() {
             speech_elements[e][p] = static_cast<float>(sum * scales[p]);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void speech_build_element_table() {
+    // Decoded on the first call only: every instance shares the table, and an instance being set up
+    // must not rewrite it under another one that is rendering.
+    static const bool built = decode_element_table();
+    (void)built;
 }
 
 constexpr uint8_t end = 0xFF;

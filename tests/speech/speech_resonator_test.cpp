@@ -36,7 +36,7 @@ TEST_P(Resonator, PeaksAtItsFrequencyWithItsBandwidth) {
     SpeechHarness harness(static_cast<uint32_t>(rate));
     const float gain = 0.5f;
     float c[3];
-    speech_set_resonator(c, formant.frequency, formant.bandwidth, gain);
+    speech_set_resonator(harness.speech.rates, c, formant.frequency, formant.bandwidth, gain);
     SpeechResonator state{0.0f, 0.0f};
     std::vector<float> h(length);
     for (int n = 0; n < length; ++n) h[n] = speech_resonate(c, state, n == 0 ? 1.0f : 0.0f);
@@ -68,5 +68,22 @@ INSTANTIATE_TEST_SUITE_P(AcrossTheRange, Resonator,
                              return "F" + std::to_string(static_cast<int>(info.param.frequency)) + "_B" +
                                     std::to_string(static_cast<int>(info.param.bandwidth));
                          });
+
+}  // namespace
+
+namespace {
+
+// Each instance keeps its own rate constants: setting up a second instance at another rate leaves
+// the first one's resonator settings as they were.
+TEST(SpeechRates, AreKeptPerInstance) {
+    SpeechHarness first(44100);
+    SpeechHarness second(22050);
+    first.select("iy");
+    second.select("iy");
+    speech_frame(&first.speech);
+    speech_frame(&second.speech);
+    EXPECT_NEAR(resonator_frequency(first.speech.target_set + 6, 44100.0), 2320.0, 0.5);
+    EXPECT_NEAR(resonator_frequency(second.speech.target_set + 6, 22050.0), 2320.0, 0.5);
+}
 
 }  // namespace
