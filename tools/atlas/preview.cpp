@@ -146,26 +146,27 @@ Canvas render_preview(const unsigned char* atlas_bytes, int s)
                       "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\n"
                       "0123456789 !\"#$%&'()*+,-./:;<=>?@\n"
                       "[\\]^_`{|}~\x7f abcdefghijklmnopqrstuvwxyz\n"
-                      "   ___  ___ ____   ______ __  __\n"
-                      "  / _ \\/ _ |_  /  / __/ // / / /\n"
-                      " / , _/ __ |/ /_ _\\ \\/ _  / /_/ \n"
-                      "/_/|_/_/ |_/___//___/_//_/ (_)  \n"
+                      "    ____  _       __\n"
+                      "   / __ \\| |     / /\n"
+                      "  / / / /| | /| / /\n"
+                      " / /_/ / | |/ |/ /\n"
+                      "/_____/  |__/|__/\n"
                       "\n  greetings to elites :: 1.2.3 >\n"
                       "\n 1>_\x7e");
 
     // Debug overlay style: 10 s quads, 8 s pitch, half intensity.
-    draw_big_text(screen, atlas, 5.0f * s, 8.0f * s, width / 2 + 12 * s, 20 * s, Colour{0.5f, 0.5f, 0.5f},
+    draw_big_text(screen, atlas, 5.0f * s, 8.0f * s, width / 2, 20 * s, Colour{0.5f, 0.5f, 0.5f},
                   "screen=01:16\nwidth=1280\nratio=3x\nfps=59.9\ngap=-0.013\n"
                   "abcdefghijklm\nnopqrstuvwxyz\n0123456789\n!'()*+,-./:<=>?[\\]_");
     // Large like the 3D text, full white.
-    draw_big_text(screen, atlas, 20.0f, 36.0f, width / 2 + 8, 500, white, "driftwane\nwe are back!");
+    draw_big_text(screen, atlas, 14.0f, 28.0f, width / 2, 430, white, "driftwane\nwe are back!");
 
     // Sprites: logo, skull and the emblem's two halves, with their quads and tints.
-    int lw = 106 * s, lh = 35 * s, lx = width / 2 + 20, ly = 620;
+    int lw = 106 * s, lh = 35 * s, lx = width / 2 + 20, ly = 600;
     Vertex logo[4] = {{float(lx + lw), float(ly), 256, 35}, {float(lx), float(ly), 150, 35},
                       {float(lx), float(ly + lh), 150, 0}, {float(lx + lw), float(ly + lh), 256, 0}};
     draw_quad(screen, atlas, logo, Colour{0.75f, 0.625f, 0.375f}, Blend::sprite);
-    int k = 24 * s, kx = width - k - 20, ky = 400;
+    int k = 24 * s, kx = width / 2 + 40, ky = 320;
     Vertex skull[4] = {{float(kx + k), float(ky), 12, 256}, {float(kx), float(ky), 0, 256},
                        {float(kx), float(ky + k), 0, 244}, {float(kx + k), float(ky + k), 12, 244}};
     draw_quad(screen, atlas, skull, Colour{0.75f, 0.5f, 0.0f}, Blend::sprite);
@@ -177,7 +178,7 @@ Canvas render_preview(const unsigned char* atlas_bytes, int s)
         draw_quad(screen, atlas, right, white, Blend::sprite);
         draw_quad(screen, atlas, left, white, Blend::sprite);
     };
-    int ex = width / 2 + 250, ey = 250;
+    int ex = width - 20 - 3 * ew / 2, ey = 300;
     emblem(ex, ey);
     emblem(ex - ew / 2, ey + eh);
     emblem(ex + ew / 2, ey + eh);
