@@ -128,6 +128,26 @@ TEST(SpeechInSynth, ChannelSixteenMessagesSteerTheSpeech) {
     EXPECT_EQ(synth.speech().hold_flag, 0u);
 }
 
+TEST(SpeechInSynth, AaAtSpeedThreeHoldsElementFourFor5760Samples) {
+    for (auto [text, samples] : {std::pair{"aa", 5760}, std::pair{"2aa", 11520}}) {
+        Synth synth(text);
+        synth.events({0x9F, 57, 100});
+        float out[2];
+        // Sample by sample: within one element t = steps_left x speed + frame_counter falls at each
+        // frame start, so the first element lasts until t first fails to fall.
+        int counted = 0, last_t = INT_MAX;
+        for (int i = 0; i < 3 * samples; ++i) {
+            synth_render(synth.state, out, 1, nullptr, 0);
+            const SpeechSynth& speech = synth.speech();
+            int t = speech.steps_left * speech.speed + speech.frame_counter;
+            if (speech.current_element != 4 || t > last_t) break;
+            last_t = t;
+            ++counted;
+        }
+        EXPECT_EQ(counted, samples) << text;
+    }
+}
+
 TEST(SpeechInSynth, SetTextsCopiesSixtyFourTextsAndANullFirstTextIsIdle) {
     Synth synth(nullptr);
     EXPECT_EQ(synth.speech().text_position, nullptr);
