@@ -45,7 +45,7 @@ TEST(app_layout, metrics_at_720p_and_450p) {
     EXPECT_EQ(b.bar_width, 26);
     EXPECT_EQ(b.bar_height, 188);
     EXPECT_EQ(b.bars_x, 296);
-    EXPECT_EQ(b.band_height, 5);  // 4.5 rounds to even
+    EXPECT_EQ(b.band_height, 4);  // 4.5 rounds to even
     EXPECT_EQ(b.corner_radius, 48);
 }
 
