@@ -129,6 +129,18 @@ TEST(TextSelect, NewTextStartsWhenTheRunningElementEnds) {
     EXPECT_EQ(runs, (std::vector<ElementRun>{{4, 10}, {18, 35}, {17, 21}, {17, 19}}));
 }
 
+TEST(TextReading, HugeCountIsHeldAtItsLimit) {
+    // Digits beyond the limit of 65,535 keep count x dur x speed within range; the element is simply
+    // as long as it can be.
+    SpeechHarness harness;
+    harness.select("99999999999aa");
+    speech_frame(&harness.speech);
+    EXPECT_EQ(harness.speech.current_element, 4);
+    EXPECT_EQ(harness.speech.count, 65535);
+    EXPECT_EQ(harness.speech.steps_left, 65535 * 15 - 1);
+    EXPECT_GT(harness.speech.step_reciprocal, 0.0f);
+}
+
 TEST(Speed, ControllerFourAboveSixtyTwoSetsFramesPerStep) {
     // value, frames of "aa" (15 steps); 63 would be 0 frames per step and is taken as 1.
     const std::pair<uint32_t, int> cases[] = {{63, 15}, {64, 15}, {65, 30}, {66, 45}, {127, 960}};
