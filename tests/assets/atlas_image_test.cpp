@@ -106,7 +106,28 @@ TEST(AtlasImage, EveryFontCellThatShouldCarryAGlyphDoes)
         int console = count_in(console_cell(code), [](const Rgb& p) { return !is_black(p); });
         EXPECT_EQ(console > 0, code != 32) << "console font code " << code;
     }
+}
+
+TEST(AtlasImage, ConsoleCursorBlockAndHookedBarHaveTheirShapes)
+{
     EXPECT_EQ(count_in(console_cell(126), is_white), 64) << "the cursor block fills its whole cell";
+
+    // 127: its topmost lit row is a bar; everything below that row hangs from the bar's right end.
+    Rect cell = console_cell(127);
+    int bar_row = -1, bar_left = 0, bar_right = 0;
+    for (int y = cell.y0; y < cell.y1 && bar_row < 0; ++y)
+        for (int x = cell.x0; x < cell.x1; ++x)
+            if (is_white(atlas().at(x, y))) {
+                if (bar_row < 0) bar_row = y, bar_left = x;
+                bar_right = x;
+            }
+    ASSERT_GE(bar_row, 0);
+    EXPECT_GE(bar_right - bar_left + 1, 4) << "the bar is at least half a cell long";
+    EXPECT_EQ(count_in(Rect{bar_left, bar_right + 1, bar_row, bar_row + 1}, is_white), bar_right - bar_left + 1);
+    int below = count_in(Rect{cell.x0, cell.x1, bar_row + 1, cell.y1}, is_white);
+    int hook = count_in(Rect{bar_right - 1, bar_right + 1, bar_row + 1, cell.y1}, is_white);
+    EXPECT_GT(hook, 0) << "no downward hook";
+    EXPECT_EQ(below, hook) << "pixels below the bar away from its right end";
 }
 
 TEST(AtlasImage, EachRegionUsesItsColours)
