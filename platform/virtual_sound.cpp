@@ -126,7 +126,7 @@ void close_device(SoundDevice* handle) {
 
 }  // namespace
 
-bool enable_virtual_sound(const char* wav_path) {
+bool enable_virtual_sound_device(const char* wav_path) {
     finish_virtual_sound_recording();
     // Keep the counter of the table we sit on (a copy, so later backend swaps do not matter).
     static PlatformBackend below;

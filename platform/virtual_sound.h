@@ -10,7 +10,7 @@
 //
 // Use (after enable_virtual_clock, which it sits on top of):
 //     platform::enable_virtual_clock(fps);
-//     platform::enable_virtual_sound("audio.wav");     // or nullptr: play without recording
+//     platform::enable_virtual_sound_device("audio.wav");     // or nullptr: play without recording
 //     audio_output_start(audio_output, tune_player_fill, &tune_player, window, AudioThreading::caller);
 //     each frame: draw_frame(); ...; platform::advance_virtual_clock(); audio_output_fill_cycle(audio_output);
 //     at the end: audio_output_close(audio_output);  (finishes the file)
@@ -23,7 +23,7 @@ namespace platform {
 
 // Installs a copy of the current backend with the sound device replaced. `wav_path` may be null.
 // False when the file cannot be created (the device is installed anyway, without recording).
-bool enable_virtual_sound(const char* wav_path);
+bool enable_virtual_sound_device(const char* wav_path);
 bool virtual_sound_enabled();
 // Completes the WAV file (sizes patched, file closed); closing the sound device does the same.
 // False if writing failed at any point.

@@ -38,7 +38,7 @@ TEST_F(VirtualSoundFixture, PositionFollowsTheFrameClockAndTheRecordingMatchesIt
         const std::string path = std::string(::testing::TempDir()) + "virtual_" + std::to_string(fps) + ".wav";
         platform::set_platform_backend(nullptr);
         platform::enable_virtual_clock(fps);
-        ASSERT_TRUE(platform::enable_virtual_sound(path.c_str()));
+        ASSERT_TRUE(platform::enable_virtual_sound_device(path.c_str()));
         ramp = Ramp{};
         ASSERT_TRUE(audio_output_start(*output, Ramp::fill, &ramp, nullptr, AudioThreading::caller)) << fps;
 
@@ -73,8 +73,8 @@ TEST_F(VirtualSoundFixture, PositionFollowsTheFrameClockAndTheRecordingMatchesIt
 TEST_F(VirtualSoundFixture, PlaysWithoutRecordingAndRefusesAnUnwritableFile) {
     platform::set_platform_backend(nullptr);
     platform::enable_virtual_clock(50);
-    EXPECT_FALSE(platform::enable_virtual_sound("/nonexistent-dir/a.wav"));
-    ASSERT_TRUE(platform::enable_virtual_sound(nullptr));
+    EXPECT_FALSE(platform::enable_virtual_sound_device("/nonexistent-dir/a.wav"));
+    ASSERT_TRUE(platform::enable_virtual_sound_device(nullptr));
     ASSERT_TRUE(audio_output_start(*output, Ramp::fill, &ramp, nullptr, AudioThreading::caller));
     for (int k = 0; k < 10; ++k) {
         platform::advance_virtual_clock();

@@ -1,4 +1,4 @@
-#include "tests/music/tune_image_writer.h"
+#include "tools/tune_image/tune_image_writer.h"
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

@@ -1,6 +1,7 @@
-// A small writer for tune images, so tests can craft exactly the image a case needs. Events are given
-// with absolute ticks and the values the player should send; the writer stores the deltas and the
-// delta-coded value bytes (so a value that goes down is stored as a byte that wraps).
+// A small writer for tune images: tests craft exactly the image a case needs with it, and the
+// built-in tune is made with it. Events are given with absolute ticks and the values the player
+// should send; the writer stores the deltas and the delta-coded value bytes (so a value that goes
+// down is stored as a byte that wraps).
 #pragma once
 
 #include <cstdint>
