@@ -86,6 +86,109 @@ TEST(SpeechRender, VowelsComeOutWithTheirFormantBands) {
     EXPECT_GT(iy_ratio, 10.0 * aa_ratio);
 }
 
+// Band energy of the left samples, from a comb of probe frequencies 50 Hz apart in [lo, hi).
+double band_energy(const std::vector<float>& x, double lo, double hi) {
+    double energy = 0.0;
+    for (double f = lo; f < hi; f += 50.0) {
+        std::complex<double> sum = 0.0;
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI * f / rate);
+        std::complex<double> phasor = 1.0;
+        for (float v : x) {
+            sum += static_cast<double>(v) * phasor;
+            phasor *= step;
+        }
+        energy += std::norm(sum);
+    }
+    return energy;
+}
+
+// With a silent channel only the noise sounds: "s" hisses above 3 kHz, "h" breathes through the
+// lower formants, and a vowel (voicing only) is all but silent.
+TEST(SpeechRender, UnvoicedSoundsComeFromTheNoiseAlone) {
+    auto render_silent = [](const char* text) {
+        SpeechHarness harness;
+        harness.select(text);
+        float buffer[2 * frame_length];
+        std::vector<float> out;
+        for (int f = 0; f < 120; ++f) {
+            std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+            speech_frame(&harness.speech);
+            speech_render(&harness.speech, buffer, frame_length);
+            if (f >= 20)
+                for (int i = 0; i < frame_length; ++i) out.push_back(buffer[2 * i]);
+        }
+        return out;
+    };
+    std::vector<float> s = render_silent("8s");
+    std::vector<float> h = render_silent("8h");
+    std::vector<float> aa = render_silent("8aa");
+    auto rms = [](const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x) sum += static_cast<double>(v) * v;
+        return std::sqrt(sum / x.size());
+    };
+    EXPECT_GT(rms(s), 1e-3);
+    EXPECT_GT(rms(h), 1e-3);
+    EXPECT_LT(rms(aa), 0.01 * rms(h));
+    EXPECT_GT(band_energy(s, 3000, 8000), 10.0 * band_energy(s, 100, 1500));
+    EXPECT_GT(band_energy(h, 100, 3000), band_energy(h, 3000, 8000));
+}
+
+struct RoutingCase {
+    const char* name;
+    int gain;       // 21 AV, 22 AH, 23 AF, 24 AB: the only gain set to 1
+    int resonator;  // the only resonator with gain 1 (the others keep their tuning at gain 0), -1 none
+    double peak;    // expected spectral peak in Hz, or 0 for silence
+};
+
+void PrintTo(const RoutingCase& c, std::ostream* out) { *out << c.name; }
+
+class NoiseRouting : public ::testing::TestWithParam<RoutingCase> {};
+
+// With a silent channel: aspiration (AH) joins the voicing source and reaches every resonator,
+// frication (AF) only the upper ones (2 to 6) and the bypass; the voicing gain passes no noise.
+TEST_P(NoiseRouting, NoiseReachesOnlyItsBranch) {
+    const RoutingCase& c = GetParam();
+    SpeechHarness harness;
+    const float frequencies[7] = {270, 500, 1500, 2500, 3200, 4000, 6000};
+    for (int r = 0; r < 7; ++r)
+        speech_set_resonator(harness.speech.rates, harness.speech.target_set + 3 * r, frequencies[r], 100.0f,
+                             r == c.resonator ? 1.0f : 0.0f);
+    for (int g = 21; g < 25; ++g) harness.speech.target_set[g] = g == c.gain ? 1.0f : 0.0f;
+    std::copy(std::begin(harness.speech.target_set), std::end(harness.speech.target_set), harness.speech.current_set);
+
+    float buffer[2 * frame_length];
+    std::vector<float> out;
+    for (int f = 0; f < 80; ++f) {
+        std::fill(std::begin(buffer), std::end(buffer), 0.0f);
+        speech_render(&harness.speech, buffer, frame_length);
+        if (f >= 10)
+            for (int i = 0; i < frame_length; ++i) out.push_back(buffer[2 * i]);
+    }
+    float peak = 0.0f;
+    for (float v : out) peak = std::max(peak, std::fabs(v));
+    if (c.peak == 0.0) {
+        EXPECT_EQ(peak, 0.0f);
+        return;
+    }
+    ASSERT_GT(peak, 1e-3f);
+    double best = 0.0, best_energy = -1.0;
+    for (double f = 200.0; f < 7000.0; f += 25.0) {
+        double e = band_energy(out, f, f + 1.0);
+        if (e > best_energy) best_energy = e, best = f;
+    }
+    EXPECT_NEAR(best, c.peak, 0.1 * c.peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, NoiseRouting,
+    ::testing::Values(RoutingCase{"aspiration_through_f1", 22, 1, 500}, RoutingCase{"aspiration_through_nasal", 22, 0, 270},
+                      RoutingCase{"aspiration_through_f3", 22, 3, 2500}, RoutingCase{"frication_through_f3", 23, 3, 2500},
+                      RoutingCase{"frication_through_6000", 23, 6, 6000}, RoutingCase{"frication_misses_f1", 23, 1, 0},
+                      RoutingCase{"frication_misses_nasal", 23, 0, 0}, RoutingCase{"voicing_passes_no_noise", 21, 1, 0},
+                      RoutingCase{"bypass_alone_is_silent", 24, -1, 0}),
+    [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
+
 struct StressCase {
     const char* name;
     const char* text;
