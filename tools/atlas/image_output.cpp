@@ -90,5 +90,9 @@ bool write_png(const Canvas& image, int scale, const std::string& path, std::str
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 || (error = path + ": cannot be written", false);
+    if (std::fclose(file) != 0) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
 }
