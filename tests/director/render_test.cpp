@@ -10,6 +10,7 @@
 
 #include "director/director_state.h"
 #include "director/frame.h"
+#include "director/frame_clock.h"
 #include "director/music_sync.h"
 #include "gl/shell_state.h"
 #include "render_support.h"
@@ -240,6 +241,45 @@ TEST_F(DirectorRender, BootConsoleComposition) {
     render_at(1.5f);
     const Image later = read_scene_image();
     EXPECT_TRUE(same(later.at(78, 177), console[0], console[1], console[2]));
+}
+
+}  // namespace
+
+namespace {
+
+int lit_pixels(const Image& image, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (brightness(image.at(x, y)) > 40) n += 1;
+    return n;
+}
+
+// The emblem pyramid behind its eight bars: closed bars hide it, bars opened by fresh pulses show
+// it, and it stays inside the bars' span (x 484..796 at scale 3).
+TEST_F(DirectorRender, EmblemBarsOpenOnPulses) {
+    render_at(10.0f);
+    ASSERT_EQ(director_state.effect_id, 1);
+    const ScreenLayout& m = shell.layout;
+    const int x0 = m.bars_x, x1 = m.bars_x + 8 * m.bar_width;
+    const int y0 = m.bars_y, y1 = m.bars_y + m.bar_height;
+    ASSERT_EQ(x0, 484);
+    ASSERT_EQ(x1, 796);
+
+    for (Pulse& p : sync_state.pulses) p = Pulse{0.0f, 1.0f};  // never pulsed: closed
+    render_frame();
+    const Image closed = read_scene_image();
+    EXPECT_EQ(lit_pixels(closed, x0, y0, x1, y1 - 8), 0);
+
+    for (Pulse& p : sync_state.pulses) p = Pulse{frame_clock.anim_time, 0.5f};  // just pulsed
+    render_frame();
+    const Image open = read_scene_image();
+    if (!png_dir().empty()) write_png(open, png_dir() + "/scene_emblem_open.png");
+    EXPECT_GT(lit_pixels(open, x0, y0, x1, y1), 5000);
+    EXPECT_GT(yellow_pixels(open, x0, y0, x1, y1), 200);
+    // Nothing of the emblem left or right of the bars (above the mirror line).
+    EXPECT_EQ(lit_pixels(open, 300, y0, x0 - 4, 400), 0);
+    EXPECT_EQ(lit_pixels(open, x1 + 4, y0, 980, 400), 0);
 }
 
 }  // namespace
