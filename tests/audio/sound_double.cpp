@@ -52,7 +52,7 @@ platform::SoundResult lock(platform::SoundDevice*, uint32_t offset, uint32_t byt
     if (take(active->failed_initial_locks)) return platform::SoundResult::failed;
     if (take(active->lost_locks)) return platform::SoundResult::lost;
     if (take(active->failed_locks)) return platform::SoundResult::failed;
-    {
+    if (active->log_locks) {
         std::lock_guard<std::mutex> guard(active->log_mutex);
         active->lock_log.push_back({offset, bytes});
     }

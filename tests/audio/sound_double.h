@@ -24,6 +24,7 @@ struct SoundDouble {
     std::atomic<int> lost_cursor_reads{0}, lost_locks{0}, failed_locks{0}, failed_restores{0};
     std::atomic<int> failed_initial_locks{0};
 
+    bool log_locks = true;
     std::mutex log_mutex;
     std::vector<std::pair<uint32_t, uint32_t>> lock_log;  // (offset, bytes)
 
