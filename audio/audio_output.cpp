@@ -83,10 +83,9 @@ void output_thread(AudioOutput* output) {
         std::lock_guard<std::mutex> guard(output->fill_lock);
         fill_cycle_locked(*output);
     }
-    {
-        std::lock_guard<std::mutex> guard(output->wake_mutex);
-        output->thread_done = true;
-    }
+    // Notified under the mutex: once close sees the flag the thread touches the output no more.
+    std::lock_guard<std::mutex> guard(output->wake_mutex);
+    output->thread_done = true;
     output->done.notify_all();
 }
 

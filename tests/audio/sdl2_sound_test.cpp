@@ -77,11 +77,16 @@ TEST(Sdl2Sound, CallbackPlaysTheRingAtTheCursorAndTheCursorMovesSmoothly) {
 
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_GE(bytes.size(), 8192u);
-    for (size_t i = 0; i < 4096; ++i) {
-        const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-        ASSERT_EQ(v, static_cast<int16_t>(i)) << i;
-    }
+    std::vector<int16_t> played(bytes.size() / 2);
+    for (size_t i = 0; i < played.size(); ++i)
+        played[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    // SDL plays silence while the device is paused: the ring starts after it, at the value 1.
+    size_t start = 0;
+    while (start < played.size() && played[start] == 0) ++start;
+    ASSERT_GE(start, 1u);
+    ASSERT_EQ(start % 2, 1u) << "the ring starts on a whole stereo sample";
+    ASSERT_GE(played.size() - start, 8192u);
+    for (size_t i = 0; i < 8192; ++i) ASSERT_EQ(played[start + i], static_cast<int16_t>(i + 1)) << i;
 }
 
 }  // namespace
