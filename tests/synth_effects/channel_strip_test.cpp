@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects_support.h"
+#include "synth/numeric.h"
 
 using namespace effects_test;
 
@@ -46,6 +47,16 @@ TEST(BassBoost, LowShelfGainsAtDcCornerAndTop) {
             }
         }
     }
+}
+
+TEST(BassBoost, SilenceSettlesAtTheBoostedOffset) {
+    // The offset rides on the input, so silence comes out as the shelf's DC gain times 2^-18.
+    BassBoost boost = make_boost(127);
+    std::vector<float> pairs(2 * 44100, 0.0f);
+    bass_boost_process(boost, pairs.data(), 44100);
+    const double a = std::exp2(127.0 / 128.0);
+    EXPECT_NEAR(pairs[2 * 44099], a * a * denormal_offset, 1e-9);
+    EXPECT_NEAR(pairs[2 * 44099 + 1], a * a * denormal_offset, 1e-9);
 }
 
 TEST(BassBoost, OffLeavesBufferAndStatesAndResumesFromThem) {

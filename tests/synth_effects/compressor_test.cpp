@@ -131,17 +131,21 @@ TEST(Compressor, GainLawAboveAndBelowThreshold) {
         {32, 40, 5.0f / 2.0f},  // level 5 at ratio 1/4: 1 / (1 + 4 * 0.25)
         {128, 4, 0.5f},  // below the threshold: gain 1
     };
-    for (const auto& c : cases) {
-        CompressorFixture f;
-        f.set({1, 1, 1, 0, 128, c.ratio, 0, 0, 64});
-        std::vector<float> pairs(2 * 300);
-        for (int i = 0; i < 300; ++i) {
-            pairs[2 * i] = c.input;
-            pairs[2 * i + 1] = i % 2 == 0 ? -c.input : c.input;  // peaks read magnitudes
+    for (float stereo : {0.0f, 1.0f}) {
+        for (const auto& c : cases) {
+            CompressorFixture f;
+            f.set({1, stereo, 1, 0, 128, c.ratio, 0, 0, 64});
+            std::vector<float> pairs(2 * 300);
+            for (int i = 0; i < 300; ++i) {
+                pairs[2 * i] = c.input;
+                // Independent peaks read magnitudes; the linked detector reads the mid signal.
+                pairs[2 * i + 1] = stereo != 0.0f && i % 2 == 0 ? -c.input : c.input;
+            }
+            f.run(pairs);
+            SCOPED_TRACE(testing::Message() << "stereo " << stereo << " ratio " << c.ratio << " input " << c.input);
+            EXPECT_NEAR(pairs[2 * 299], c.output, 1e-5);
+            EXPECT_NEAR(std::fabs(pairs[2 * 299 + 1]), c.output, 1e-5);
         }
-        f.run(pairs);
-        EXPECT_NEAR(pairs[2 * 299], c.output, 1e-5) << c.ratio << " " << c.input;
-        EXPECT_NEAR(std::fabs(pairs[2 * 299 + 1]), c.output, 1e-5) << c.ratio << " " << c.input;
     }
     // Threshold 127 (T about 7.58) with auto gain and output gain 64: full scale passes uncompressed,
     // scaled by 1/T.

@@ -150,6 +150,7 @@ TEST(DistortionProcess, BitCrusherQuantisesRoundsToEvenClampsAndFlipsMaskBits) {
         {0, 0, 65536.0f, -32767 * step},  // 2^31 does not fit: 0x80000000, clamped to the negative end
         {0, 1, 0.0f, 512 * step},          // bit 9 flipped
         {0, 1, -step, -513 * step},
+        {0, 1, 1.5f, 32255 * step},        // the clamp comes before the mask
         {1, 0, 0.5f, 16448 * step},        // width 257: round(0.5 * 32768 / 257) = 64, times 257
         {1, 0, 0.001f, 0.0f},
     };

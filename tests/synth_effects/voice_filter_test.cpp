@@ -138,6 +138,41 @@ TEST(VoiceFilterResponse, StateVariableModesMatchClosedFormAtKnownFrequencies) {
     }
 }
 
+// DC steady state of the state-variable core with its offsets (x' = x + o, o taken from low once per
+// sample). With h1 the first step's high: b + b1 = o / F (low stays put), h1 + h2 = 0 (band stays put),
+// which gives h1 = o / (4 - 2 D F - F^2), b = (o / F - F h1) / 2 and low = x' - (D + F) b + o - h1.
+struct SvfDc {
+    double low, band, high;
+};
+SvfDc svf_dc_level(double x, double f, double d) {
+    const double o = denormal_offset;
+    const double xo = x + o;
+    const double h1 = o / (4.0 - 2.0 * d * f - f * f);
+    const double band = (o / f - f * h1) / 2.0;
+    return {xo - (d + f) * band + o - h1, band, -h1};
+}
+
+TEST(VoiceFilterResponse, StateVariableDcLevelsCarryTheOffsets) {
+    // At low cutoffs the offsets shift the low-pass level by about -D o / 2F: a fraction of a millivolt.
+    struct Case {
+        float cutoff, resonance, input;
+    } const cases[] = {{40, 0, 0.0f}, {40, 64, 0.0f}, {40, 0, 0.3f}, {60, 32, -0.5f}, {100, 64, 0.25f}};
+    for (const auto& c : cases) {
+        for (int mode = 1; mode <= 3; ++mode) {
+            VoiceFilter filter = make_filter(static_cast<float>(mode), c.cutoff, c.resonance);
+            std::vector<float> x(40000, c.input);
+            voice_filter_process(filter, x.data(), x.data(), static_cast<uint32_t>(x.size()));
+            const SvfDc dc = svf_dc_level(c.input, filter.cutoff, filter.damping);
+            const double expected = mode == 1 ? dc.low : (mode == 2 ? dc.band : dc.high);
+            // The band level balances the offset against the rounding of low next to the input level,
+            // so with a nonzero input it holds to about 1 %.
+            const double tolerance = mode == 2 && c.input != 0.0f ? 0.02 * std::fabs(expected) : 2e-7 + 1e-6 * std::fabs(expected);
+            EXPECT_NEAR(x.back(), expected, tolerance)
+                << "mode " << mode << " cutoff " << c.cutoff << " resonance " << c.resonance << " input " << c.input;
+        }
+    }
+}
+
 TEST(VoiceFilterResponse, ModeOutputsShareOneStateEvolution) {
     // Filters of modes 1 to 5 with equal settings evolve identically; notch and all are sums of the
     // high, band and low outputs of the same step.
