@@ -55,8 +55,8 @@ TEST(BassBoost, SilenceSettlesAtTheBoostedOffset) {
     std::vector<float> pairs(2 * 44100, 0.0f);
     bass_boost_process(boost, pairs.data(), 44100);
     const double a = std::exp2(127.0 / 128.0);
-    EXPECT_NEAR(pairs[2 * 44099], a * a * denormal_offset, 1e-9);
-    EXPECT_NEAR(pairs[2 * 44099 + 1], a * a * denormal_offset, 1e-9);
+    EXPECT_NEAR(pairs[2 * 44099], a * a * denormal_offset, 1e-3 * a * a * denormal_offset);
+    EXPECT_NEAR(pairs[2 * 44099 + 1], a * a * denormal_offset, 1e-3 * a * a * denormal_offset);
 }
 
 TEST(BassBoost, OffLeavesBufferAndStatesAndResumesFromThem) {
