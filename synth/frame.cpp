@@ -6,6 +6,7 @@
 #include "synth/modulation.h"
 #include "synth/patch.h"
 #include "synth/synth_state.h"
+#include "synth/voice_lanes.h"
 
 namespace {
 
@@ -21,6 +22,56 @@ void update_channel_parameters(SynthState& state, int32_t channel) {
     gather_mod_sources(state.voices[state.channel_last_voice[channel]], state.controller_bytes[channel], sources);
     evaluate_routes(patch, mod_destination_channel_base, mod_destination_end, p, sources);
     channel_strip_set_parameters(state.channels[channel], p, state.rate);
+}
+
+// Runs the voice chain up to the mix for every owned voice that reads no aux bus, all voices side by
+// side; the results wait in voice_work until their channel mixes them. The per-voice order of the
+// blocks is that of voice_render: oscillators, filters by routing, distortion, DC blocker.
+void render_independent_voices(SynthState& state, bool batched[synth_voice_count]) {
+    const uint32_t n = state.rate.frame_length;
+    int32_t list[synth_voice_count];
+    uint32_t count = 0;
+    for (int32_t v = 0; v < synth_voice_count; ++v) {
+        batched[v] = state.voice_map[v] >= 0 && !voice_reads_buses(state.voices[v]);
+        if (batched[v]) list[count++] = v;
+    }
+    if (count == 0) return;
+    for (uint32_t i = 0; i < count; ++i)
+        voice_render_sources(state.voices[list[i]], state.voice_work[list[i]], n, state.aux_a_bus, state.aux_b_bus);
+
+    FilterLaneJob jobs[synth_voice_count];
+    uint32_t jobs_count = 0;
+    // Parallel routing: filter 2 reads the oscillators' sum into the second buffer.
+    for (uint32_t i = 0; i < count; ++i) {
+        VoiceState& voice = state.voices[list[i]];
+        if (voice.filter_routing == 2)
+            jobs[jobs_count++] = {&voice.filters[1], state.voice_work[list[i]], state.voice_second[list[i]]};
+    }
+    voice_filters_run_lanes(jobs, jobs_count, n);
+    jobs_count = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        jobs[jobs_count++] = {&state.voices[list[i]].filters[0], state.voice_work[list[i]], state.voice_work[list[i]]};
+    voice_filters_run_lanes(jobs, jobs_count, n);
+    jobs_count = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        VoiceState& voice = state.voices[list[i]];
+        if (voice.filter_routing != 0 && voice.filter_routing != 2)  // serial
+            jobs[jobs_count++] = {&voice.filters[1], state.voice_work[list[i]], state.voice_work[list[i]]};
+    }
+    voice_filters_run_lanes(jobs, jobs_count, n);
+
+    DcLaneJob dc_jobs[synth_voice_count];
+    for (uint32_t i = 0; i < count; ++i) {
+        VoiceState& voice = state.voices[list[i]];
+        float* b = state.voice_work[list[i]];
+        if (voice.filter_routing == 2) {
+            const float* b2 = state.voice_second[list[i]];
+            for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
+        }
+        distortion_process(voice.distortion, b, n);
+        dc_jobs[i] = {&voice.dc_blocker, b};
+    }
+    dc_blockers_run_lanes(dc_jobs, count, state.rate.dc_pole, n);
 }
 
 }  // namespace
@@ -50,6 +101,8 @@ void synth_render_frame(SynthState& state) {
     const VoiceBuffers voice_buffers{state.voice_buffer, state.second_voice_buffer, state.channel_buffer,
                                      state.aux_a_bus, state.aux_b_bus};
     const ChannelBuses buses{state.main_mix, state.reverb_bus, state.delay_bus, state.aux_a_bus, state.aux_b_bus};
+    bool batched[synth_voice_count];
+    render_independent_voices(state, batched);
     for (int32_t c = 0; c < synth_channel_count; ++c) {
         bool owned = false;
         for (int32_t v = 0; v < synth_voice_count && !owned; ++v) owned = state.voice_map[v] == c;
@@ -60,8 +113,13 @@ void synth_render_frame(SynthState& state) {
             continue;
         }
         std::memset(state.channel_buffer, 0, 2 * n * sizeof(float));
-        for (int32_t v = 0; v < synth_voice_count; ++v)
-            if (state.voice_map[v] == c) voice_render(state.voices[v], voice_buffers, n, state.rate);
+        for (int32_t v = 0; v < synth_voice_count; ++v) {
+            if (state.voice_map[v] != c) continue;
+            if (batched[v])
+                voice_mix(state.voices[v], state.voice_work[v], state.channel_buffer, n);
+            else
+                voice_render(state.voices[v], voice_buffers, n, state.rate);
+        }
         if (c == speech_channel) speech_render(&state.speech, state.channel_buffer, n);
         channel_strip_process(state.channels[c], state.rate, state.channel_buffer, buses, state.voice_buffer,
                               state.second_voice_buffer, n);

@@ -48,6 +48,10 @@ struct SynthState {
     float main_mix[2 * max_frame_length];
     float aux_a_bus[2 * max_frame_length];
     float aux_b_bus[2 * max_frame_length];
+    // Per-voice work buffers: the voices that read no aux bus are rendered side by side before the
+    // channels are mixed (synth_render_frame), each into its own pair of buffers.
+    float voice_work[synth_voice_count][max_frame_length];
+    float voice_second[synth_voice_count][max_frame_length];
     union {
         SpeechSynth speech;
         uint8_t speech_bytes[speech_state_bytes];

@@ -84,26 +84,38 @@ void voice_step(VoiceState& voice, const RateConstants& rate) {
     voice.volume_step = (voice.envelopes[0].output / 128.0f - voice.current_volume) * rate.frame_reciprocal;
 }
 
-void voice_render(VoiceState& voice, const VoiceBuffers& buffers, uint32_t n, const RateConstants& rate) {
-    float* b = buffers.voice;
-    std::memset(b, 0, n * sizeof(float));
-    for (Oscillator& osc : voice.oscillators) oscillator_render(osc, b, n, buffers.aux_a, buffers.aux_b);
-    voice_filters_process(voice.filters[0], voice.filters[1], voice.filter_routing, voice.filter1_gain,
-                          voice.filter2_gain, b, buffers.second, n);
-    distortion_process(voice.distortion, b, n);
-    dc_blocker_process(voice.dc_blocker, rate.dc_pole, b, n);
+void voice_render_sources(VoiceState& voice, float* buffer, uint32_t n, const float* aux_a, const float* aux_b) {
+    std::memset(buffer, 0, n * sizeof(float));
+    for (Oscillator& osc : voice.oscillators) oscillator_render(osc, buffer, n, aux_a, aux_b);
+}
 
+void voice_mix(VoiceState& voice, const float* buffer, float* channel, uint32_t n) {
     // Every rendered voice adds 2^-18 per side and sample; the DC blockers downstream remove it.
     float volume = voice.current_volume;
     const float step = voice.volume_step;
     const float left = voice.pan_left;
     const float right = voice.pan_right;
-    float* out = buffers.channel;
     for (uint32_t i = 0; i < n; ++i) {
-        const float y = b[i] * volume;
+        const float y = buffer[i] * volume;
         volume += step;
-        out[2 * i] += y * left + denormal_offset;
-        out[2 * i + 1] += y * right + denormal_offset;
+        channel[2 * i] += y * left + denormal_offset;
+        channel[2 * i + 1] += y * right + denormal_offset;
     }
     voice.current_volume = volume;
+}
+
+bool voice_reads_buses(const VoiceState& voice) {
+    for (const Oscillator& osc : voice.oscillators)
+        if ((osc.mode & 7) >= osc_aux_a) return true;
+    return false;
+}
+
+void voice_render(VoiceState& voice, const VoiceBuffers& buffers, uint32_t n, const RateConstants& rate) {
+    float* b = buffers.voice;
+    voice_render_sources(voice, b, n, buffers.aux_a, buffers.aux_b);
+    voice_filters_process(voice.filters[0], voice.filters[1], voice.filter_routing, voice.filter1_gain,
+                          voice.filter2_gain, b, buffers.second, n);
+    distortion_process(voice.distortion, b, n);
+    dc_blocker_process(voice.dc_blocker, rate.dc_pole, b, n);
+    voice_mix(voice, b, buffers.channel, n);
 }

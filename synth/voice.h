@@ -62,6 +62,15 @@ void voice_step(VoiceState& voice, const RateConstants& rate);
 // Renders one frame of n samples through the voice chain and adds it into buffers.channel.
 void voice_render(VoiceState& voice, const VoiceBuffers& buffers, uint32_t n, const RateConstants& rate);
 
+// The pieces of voice_render, for rendering many voices side by side (synth_render_frame): the cleared
+// buffer with the three oscillators, and the final mix into the channel with pan and volume ramp.
+void voice_render_sources(VoiceState& voice, float* buffer, uint32_t n, const float* aux_a, const float* aux_b);
+void voice_mix(VoiceState& voice, const float* buffer, float* channel, uint32_t n);
+
+// True if an oscillator reads an aux bus, which lower-numbered channels fill during the frame: such a
+// voice can only be rendered at its channel's turn.
+bool voice_reads_buses(const VoiceState& voice);
+
 // The source values routes read from a voice and its channel's controller bytes.
 struct ModSourceValues;
 void gather_mod_sources(const VoiceState& voice, const uint8_t* controllers, ModSourceValues& sources);

@@ -1,0 +1,31 @@
+// Runs the voice filters and DC blockers of many voices side by side, four voices per vector and all
+// groups within one pass over the samples. Each of these blocks is one long chain of dependent
+// operations per voice, so a voice at a time leaves the processor waiting on latency; side by side the
+// voices' chains overlap. Every lane performs exactly the operations of voice_filter_process and
+// dc_blocker_process in the same order, so the results are identical bit for bit.
+#pragma once
+
+#include <cstdint>
+
+#include "synth/dc_blocker.h"
+#include "synth/voice_filter.h"
+
+// One filter pass: n samples from in to out (may be the same buffer), stride 1.
+struct FilterLaneJob {
+    VoiceFilter* filter;
+    const float* in;
+    float* out;
+};
+
+// One DC blocker pass over n samples in place.
+struct DcLaneJob {
+    DcBlocker* blocker;
+    float* buffer;
+};
+
+inline constexpr uint32_t max_lane_jobs = 64;
+
+// Runs every job over n samples (n at most max_frame_length, count at most max_lane_jobs). Jobs must not
+// share buffers: each reads and writes only its own.
+void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n);
+void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);

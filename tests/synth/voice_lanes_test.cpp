@@ -1,0 +1,83 @@
+// The side-by-side voice filters and DC blockers must give exactly what the one-voice blocks give.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "synth/voice_lanes.h"
+
+namespace {
+
+RateConstants rate_44100() {
+    RateConstants k;
+    compute_rate_constants(k, 44100);
+    return k;
+}
+
+}  // namespace
+
+TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
+    const RateConstants rate = rate_44100();
+    std::mt19937 random(7);
+    // Job counts that fill no group, one group, a group and a bit, and the most there can be.
+    for (uint32_t count : {1u, 3u, 4u, 5u, 23u, 64u}) {
+        std::vector<VoiceFilter> lane_filters(count), plain_filters(count);
+        std::vector<std::vector<float>> lane_in(count), lane_out(count), plain_in(count), plain_out(count);
+        std::vector<FilterLaneJob> jobs(count);
+        const uint32_t n = 128;
+        for (uint32_t j = 0; j < count; ++j) {
+            VoiceFilter& f = lane_filters[j];
+            voice_filter_reset(f);
+            const float p[3] = {static_cast<float>(j % 8), static_cast<float>(random() % 129),
+                                static_cast<float>(random() % 129)};
+            voice_filter_set_parameters(f, p, rate);
+            // Start from a state that is not all zero.
+            f.low = 0.01f * (j % 5);
+            f.band = -0.02f * (j % 3);
+            for (int s = 0; s < 5; ++s) f.s[s] = 0.003f * s * (j % 4);
+            plain_filters[j] = f;
+            lane_in[j].resize(n);
+            for (float& x : lane_in[j]) x = static_cast<float>(static_cast<int32_t>(random() % 2001) - 1000) / 1000.0f;
+            plain_in[j] = lane_in[j];
+            lane_out[j].assign(n, 0.0f);
+            plain_out[j].assign(n, 0.0f);
+            const bool in_place = j % 3 == 0;
+            jobs[j] = {&lane_filters[j], lane_in[j].data(), in_place ? lane_in[j].data() : lane_out[j].data()};
+        }
+        for (int frame = 0; frame < 3; ++frame) {  // states carried over frames
+            voice_filters_run_lanes(jobs.data(), count, n);
+            for (uint32_t j = 0; j < count; ++j) {
+                float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
+                voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
+                ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << count << " " << j;
+            }
+        }
+    }
+}
+
+TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
+    const RateConstants rate = rate_44100();
+    for (uint32_t count : {1u, 6u, 64u}) {
+        std::vector<DcBlocker> lane_blockers(count), plain_blockers(count);
+        std::vector<std::vector<float>> lane(count), plain(count);
+        std::vector<DcLaneJob> jobs(count);
+        for (uint32_t j = 0; j < count; ++j) {
+            lane_blockers[j] = {0.1f * j, -0.05f * j};
+            plain_blockers[j] = lane_blockers[j];
+            lane[j].resize(140);
+            for (uint32_t i = 0; i < 140; ++i) lane[j][i] = (i + j) % 7 == 0 ? 1.0f : 1e-7f * i;
+            plain[j] = lane[j];
+            jobs[j] = {&lane_blockers[j], lane[j].data()};
+        }
+        dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140);
+        for (uint32_t j = 0; j < count; ++j) {
+            dc_blocker_process(plain_blockers[j], rate.dc_pole, plain[j].data(), 140);
+            ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 140 * sizeof(float))) << j;
+            EXPECT_EQ(lane_blockers[j].x_prev, plain_blockers[j].x_prev);
+            EXPECT_EQ(lane_blockers[j].y_prev, plain_blockers[j].y_prev);
+        }
+    }
+}
