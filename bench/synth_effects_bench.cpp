@@ -1,0 +1,120 @@
+// Cost of the synthesizer's effect blocks per frame of 128 samples at 44,100 Hz (items are samples).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "synth/channel_strip.h"
+#include "synth/global_effects.h"
+
+namespace {
+
+constexpr uint32_t n = 128;
+
+RateConstants rates() {
+    RateConstants r{};
+    compute_rate_constants(r, 44100);
+    return r;
+}
+
+std::vector<float> signal(uint32_t count) {
+    std::vector<float> x(count);
+    uint32_t seed = 1;
+    for (float& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.5f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return x;
+}
+
+void voice_filter(benchmark::State& state) {
+    VoiceFilter f{};
+    voice_filter_reset(f);
+    const float p[3] = {static_cast<float>(state.range(0)), 90, 80};
+    voice_filter_set_parameters(f, p, rates());
+    const std::vector<float> in = signal(n);
+    std::vector<float> out(n);
+    for (auto _ : state) {
+        voice_filter_process(f, in.data(), out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(voice_filter)->Arg(1)->Arg(5)->Arg(6);
+
+void distortion(benchmark::State& state) {
+    Distortion d{};
+    distortion_reset(d);
+    const float p[4] = {static_cast<float>(state.range(0)), 60, 100, 70};
+    distortion_set_parameters(d, p, rates());
+    const std::vector<float> in = signal(n);
+    std::vector<float> buffer(n);
+    for (auto _ : state) {
+        buffer = in;
+        distortion_process(d, buffer.data(), n);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(distortion)->DenseRange(1, 4);
+
+void compressor(benchmark::State& state) {
+    auto c = std::make_unique<Compressor>();
+    compressor_reset(*c);
+    const float p[9] = {static_cast<float>(state.range(0)), 1, 1, 127, 100, 64, 10, 40, 64};
+    compressor_set_parameters(*c, p);
+    const std::vector<float> in = signal(2 * n);
+    std::vector<float> buffer(2 * n);
+    float level_left[n], level_right[n];
+    for (auto _ : state) {
+        buffer = in;
+        compressor_process(*c, buffer.data(), n, level_left, level_right);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(compressor)->Arg(1)->Arg(2);
+
+void channel_strip(benchmark::State& state) {
+    auto channel = std::make_unique<ChannelState>();
+    std::vector<float> left(2048), right(2048);
+    mod_delay_attach(channel->chorus, left.data(), right.data(), 2047);
+    channel_strip_reset(*channel);
+    const float p[29] = {100, 0, 0, 20, 0, 60, 40, 0, 60, 1, 50, 100, 64, 90, 70, 10, 12,
+                         80, 40, 90, 2, 1, 1, 10, 100, 64, 10, 40, 64};
+    channel_strip_set_parameters(*channel, p, rates());
+    const std::vector<float> in = signal(2 * n);
+    std::vector<float> buffer(2 * n), main_mix(2 * n), reverb(n), delay(n), aux_a(2 * n), aux_b(2 * n);
+    const ChannelBuses buses{main_mix.data(), reverb.data(), delay.data(), aux_a.data(), aux_b.data()};
+    float level_left[n], level_right[n];
+    for (auto _ : state) {
+        buffer = in;
+        channel_strip_process(*channel, rates(), buffer.data(), buses, level_left, level_right, n);
+        benchmark::DoNotOptimize(main_mix.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(channel_strip);
+
+void master_section(benchmark::State& state) {
+    auto fx = std::make_unique<GlobalEffects>();
+    std::vector<float> left(32768), right(32768);
+    mod_delay_attach(fx->delay, left.data(), right.data(), 32767);
+    global_effects_reset(*fx);
+    const float g[22] = {69, 52, 0, 60, 79, 87, 31, 30, 0, 127, 0, 0, 127, 2, 1, 1, 127, 115, 32, 5, 127, 67};
+    global_effects_set_parameters(*fx, g, rates());
+    const std::vector<float> bus = signal(n), in = signal(2 * n);
+    std::vector<float> mix(2 * n);
+    float level_left[n], level_right[n];
+    for (auto _ : state) {
+        mix = in;
+        global_effects_process(*fx, rates(), bus.data(), bus.data(), mix.data(), level_left, level_right, n);
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(master_section);
+
+}  // namespace
+
+BENCHMARK_MAIN();
