@@ -12,7 +12,9 @@ void voice_filter_reset(VoiceFilter& filter) {
 void voice_filter_set_parameters(VoiceFilter& filter, const float* p, const RateConstants& rates) {
     filter.mode = round_to_int32(p[0]);
     const float f = pow2(10.0f * (p[1] / 128.0f - 1.0f)) * rates.rate_scale;
-    if (filter.mode < 6) {
+    // The core that runs is chosen by the low three bits, so they choose the coefficients too: a mode
+    // of 9 runs the state-variable low-pass and must not keep stale F and D.
+    if ((filter.mode & 7) < 6) {
         filter.cutoff = f;
         filter.damping = 1.0f - p[2] / 128.0f;
         return;

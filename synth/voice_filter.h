@@ -23,7 +23,8 @@ void voice_filter_reset(VoiceFilter& filter);
 
 // p points at the filter's three parameters (voice parameters 20..22 or 23..25, or the distortion's
 // mode - 4, X, Y): p[0] mode 0..128 (int(p) is taken), p[1] cutoff 0..128, p[2] resonance 0..128.
-// Modes below 6 set F and D; modes 6 and above set the ladder coefficients and keep F and D.
+// Modes whose low three bits are below 6 set F and D; ladder modes set the ladder coefficients and keep
+// F and D.
 void voice_filter_set_parameters(VoiceFilter& filter, const float* p, const RateConstants& rates);
 
 // n samples from in to out, both stepped by the filter's stride; in and out may be the same buffer.

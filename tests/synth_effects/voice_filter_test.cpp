@@ -256,12 +256,16 @@ TEST(VoiceFilterProcess, ModeZeroCopiesOrLeavesAloneAndStrideTouchesOneSide) {
     }
 }
 
-TEST(VoiceFilterProcess, OnlyLowThreeModeBitsSelectTheCore) {
+TEST(VoiceFilterProcess, OnlyLowThreeModeBitsSelectTheCoreAndItsCoefficients) {
     const std::vector<float> x = noise(256, 0.5f);
     for (int32_t mode = 0; mode < 8; ++mode) {
         VoiceFilter a = make_filter(static_cast<float>(mode), 90, 50);
-        VoiceFilter b = a;
-        b.mode = mode + 8;
+        // b was a ladder before (or a state-variable filter before a ladder mode): mode + 8 must set the
+        // coefficients of the core that mode + 8 runs.
+        VoiceFilter b = make_filter(mode < 6 ? 6.0f : 1.0f, 30, 100);
+        const float p[3] = {static_cast<float>(mode + 8), 90, 50};
+        voice_filter_set_parameters(b, p, rates_at(44100));
+        EXPECT_EQ(b.mode, mode + 8);
         std::vector<float> ya(x.size()), yb(x.size());
         voice_filter_process(a, x.data(), ya.data(), 256);
         voice_filter_process(b, x.data(), yb.data(), 256);
