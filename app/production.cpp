@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/gl_window.h"
+#include "app/message_loop.h"
 #include "app/png_file.h"
 #include "app/tune_file.h"
 #include "audio/audio_output.h"
@@ -70,6 +71,8 @@ void prepare_shell(const AppOptions& options) {
     shell.show_overlay = options.show_overlay;
 }
 
+bool draw_live_frame() { return draw_frame(true); }
+
 // The live loop: messages first, a frame on every idle pass.
 int run_live(const AppOptions& options) {
     const auto& os = platform::backend();
@@ -82,35 +85,7 @@ int run_live(const AppOptions& options) {
     draw_frame();
     os.swap_buffers(gl_device_context());
 
-    int exit_code = 0;
-    while (!shell.done) {
-        platform::Message message;
-        if (os.peek_message(&message)) {
-            if (message.kind == platform::MessageKind::quit) {
-                shell.done = true;
-                exit_code = static_cast<int>(message.wparam);
-            } else {
-                os.dispatch_message(message);
-            }
-            continue;
-        }
-        bool present = true;
-        if (shell.active && !draw_frame()) {
-            shell.done = true;
-            present = false;
-        }
-        if (present) {
-            // Escape ends on this pass: the frame just rendered is not presented.
-            if (shell.keys[platform::vk_escape])
-                shell.done = true;
-            else
-                os.swap_buffers(gl_device_context());
-        }
-        if (shell.keys[platform::vk_f1]) {
-            shell.show_overlay = !shell.show_overlay;
-            shell.keys[platform::vk_f1] = 0;
-        }
-    }
+    const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
     shut_down();
     return exit_code;
 }
@@ -153,7 +128,7 @@ int run_screenshots(const AppOptions& options) {
             if (message.kind == platform::MessageKind::quit) shell.done = true;
             else os.dispatch_message(message);
         }
-        if (shell.done || shell.keys[platform::vk_escape]) break;
+        if (shell.done || shell.keys[platform::vk_escape] || shell.key_pressed[platform::vk_escape]) break;
 
         const int64_t frame = platform::virtual_clock_frames();
         const int64_t wanted = std::llround(options.screenshots[next].seconds * options.fps);

@@ -34,6 +34,7 @@ intptr_t window_proc(platform::Window*, const Message& message) {
             return 0;
         case MessageKind::key_down:
             shell.keys[message.wparam & 0xFF] = 1;
+            shell.key_pressed[message.wparam & 0xFF] = 1;
             return 0;
         case MessageKind::key_up:
             shell.keys[message.wparam & 0xFF] = 0;

@@ -34,6 +34,9 @@ struct ShellState {
     bool fullscreen = true;  // full screen requested / in effect
     bool active = true;      // false while minimised: no frame is rendered
     uint32_t keys[256] = {};  // key-down flags by virtual-key code
+    // Set by every key-down message and cleared when the idle pass has acted on it, so a tap whose
+    // key-up arrives before the next idle pass (a slow frame, a fast typist) is not lost.
+    uint32_t key_pressed[256] = {};
     bool show_overlay = false;
     int window_width = 0, window_height = 0;       // current client size
     int windowed_width = 800, windowed_height = 450;  // size used when not full screen

@@ -53,10 +53,34 @@ platform::PlatformBackend make_backend() {
     b.delete_gl_context = [](platform::GlContext*) { return record("delete_gl_context"); };
     b.swap_buffers = [](platform::DeviceContext*) { record("swap_buffers"); };
     b.get_proc_address = [](const char*) -> void* { return nullptr; };
-    b.peek_message = [](platform::Message*) { return false; };
-    b.dispatch_message = [](const platform::Message&) -> intptr_t { return 0; };
+    b.peek_message = [](platform::Message* out) {
+        FakePlatform& f = *current;
+        if (!f.posted.empty()) {
+            *out = f.posted.front();
+            f.posted.erase(f.posted.begin());
+            return true;
+        }
+        if (!f.idle_given) {  // one idle pass before each burst
+            f.idle_given = true;
+            return false;
+        }
+        if (f.burst < f.bursts.size()) {
+            if (f.in_burst < f.bursts[f.burst].size()) {
+                *out = f.bursts[f.burst][f.in_burst++];
+                return true;
+            }
+            ++f.burst;  // the burst is over: the idle pass between bursts
+            f.in_burst = 0;
+            return false;
+        }
+        return false;
+    };
+    b.dispatch_message = [](const platform::Message& m) -> intptr_t {
+        return current->procedure ? current->procedure(nullptr, m) : 0;
+    };
     b.post_quit_message = [](int code) {
         current->calls.push_back("post_quit_message:" + std::to_string(code));
+        current->posted.push_back(platform::Message{platform::MessageKind::quit, static_cast<uint32_t>(code), 0});
     };
     b.message_box = [](const char* caption, const char* text, platform::MessageBoxIcon) {
         current->calls.push_back(std::string("message_box:") + caption + ":" + text);

@@ -101,7 +101,9 @@ def main():
         geometry = xdotool(env, "getwindowgeometry", window).stdout
         if "1280x720" not in geometry:
             raise SystemExit(f"window is not 1280x720: {geometry}")
-        time.sleep(1.5)  # let it present frames
+        # Let it present frames. The F1 check runs within the boot console (the first 1.92 s of the
+        # production), whose upper left is dark, so the overlay's white text stands out there.
+        time.sleep(0.3 if scenario == "f1" else 1.5)
         if program.poll() is not None:
             raise SystemExit(f"driftwane ended early with {program.returncode}")
         width, height, pixel = capture(env)
@@ -111,18 +113,18 @@ def main():
 
         if scenario == "f1":
             # The overlay's text starts at (12 s, 20 s) = (36, 60) and is drawn in white.
-            before = bright_pixels(pixel, 30, 50, 700, 330)
+            before = bright_pixels(pixel, 30, 200, 700, 330)
             xdotool(env, "key", "F1")
-            time.sleep(0.7)
+            time.sleep(0.25)
             _, _, pixel = capture(env)
-            after = bright_pixels(pixel, 30, 50, 700, 330)
+            after = bright_pixels(pixel, 30, 200, 700, 330)
             print(f"overlay area: {before} bright samples before F1, {after} after")
             if after <= before + 50:
                 raise SystemExit("F1 did not show the overlay")
             xdotool(env, "key", "F1")
-            time.sleep(0.7)
+            time.sleep(0.25)
             _, _, pixel = capture(env)
-            hidden = bright_pixels(pixel, 30, 50, 700, 330)
+            hidden = bright_pixels(pixel, 30, 200, 700, 330)
             print(f"overlay area after the second F1: {hidden}")
             if hidden >= after - 50:
                 raise SystemExit("a second F1 did not hide the overlay")
