@@ -4,15 +4,18 @@
 
 void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n) {
     if (mode == 0) {
-        for (int side = 0; side < 2; ++side) {
-            float value = meter[side];
-            for (uint32_t i = 0; i < n; ++i) {
-                const float x = std::fabs(pairs[2 * i + side]);
-                if (x > value) value = x;
-                value *= 0.99989998f;
-            }
-            meter[side] = value;
+        // Both sides in one loop: two independent chains of compare and multiply.
+        float left = meter[0], right = meter[1];
+        for (uint32_t i = 0; i < n; ++i) {
+            const float x = std::fabs(pairs[2 * i]);
+            const float y = std::fabs(pairs[2 * i + 1]);
+            if (x > left) left = x;
+            if (y > right) right = y;
+            left *= 0.99989998f;
+            right *= 0.99989998f;
         }
+        meter[0] = left;
+        meter[1] = right;
     } else {
         for (int side = 0; side < 2; ++side) {
             float sum = 0.0f;

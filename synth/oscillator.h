@@ -48,3 +48,8 @@ void oscillator_update_increment(Oscillator& osc, const RateConstants& rate);
 // Writes n samples into buffer by the oscillator's mode (adds, multiplies or replaces). aux_a and
 // aux_b are the interleaved stereo aux buses of the current frame.
 void oscillator_render(Oscillator& osc, float* buffer, uint32_t n, const float* aux_a, const float* aux_b);
+
+// The same one sample at a time, without the vector loops that oscillator_render uses for the
+// triangle/saw, pulse and sine: the reference those loops must match bit for bit.
+void oscillator_render_one_by_one(Oscillator& osc, float* buffer, uint32_t n, const float* aux_a,
+                                  const float* aux_b);

@@ -257,3 +257,26 @@ TEST(Oscillator, ParametersGivePitchColourAndIncrementLimit) {
     oscillator_update_increment(osc, rate);
     EXPECT_EQ(osc.increment, 0x80000000u);
 }
+
+TEST(Oscillator, VectorLoopsMatchOneSampleAtATime) {
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int mode = 1 + trial % 3;
+        Oscillator a = make_osc(mode, 0.5f + (random() % 100) / 100.0f, random(), random() >> (trial % 13),
+                                trial % 17 == 0 ? 0u : static_cast<uint32_t>(random()));
+        a.ring = trial % 5 == 0;
+        Oscillator b = a;
+        const uint32_t n = 1 + random() % 140;
+        float x[140], y[140];
+        for (uint32_t i = 0; i < n; ++i) x[i] = y[i] = (static_cast<int32_t>(random() % 200) - 100) / 100.0f;
+        oscillator_render(a, x, n, nullptr, nullptr);
+        oscillator_render_one_by_one(b, y, n, nullptr, nullptr);
+        ASSERT_EQ(a.phase, b.phase);
+        for (uint32_t i = 0; i < n; ++i) {
+            // Identical bits; NaN only where both are NaN (a break point within 2^-23 of 0 divides by 0).
+            if (std::isnan(x[i]) && std::isnan(y[i])) continue;
+            ASSERT_EQ(std::memcmp(&x[i], &y[i], 4), 0) << "mode " << mode << " trial " << trial << " sample " << i
+                                                       << ": " << x[i] << " vs " << y[i];
+        }
+    }
+}
