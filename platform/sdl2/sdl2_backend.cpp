@@ -7,10 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl2/sdl2_keys.h"
-#if __has_include("platform/sdl2/sdl2_sound.h")
 #include "platform/sdl2/sdl2_sound.h"
-#define DRIFTWANE_SDL2_SOUND 1
-#endif
 
 namespace platform {
 
@@ -365,7 +362,6 @@ const PlatformBackend sdl2_backend = {
     message_box,
     performance_frequency,
     performance_counter,
-#ifdef DRIFTWANE_SDL2_SOUND
     sdl2_open_sound_device,
     sdl2_sound_play_looping,
     sdl2_sound_get_play_cursor,
@@ -373,9 +369,6 @@ const PlatformBackend sdl2_backend = {
     sdl2_sound_unlock,
     sdl2_sound_restore,
     sdl2_close_sound_device,
-#else
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-#endif
 };
 
 }  // namespace
