@@ -1,0 +1,157 @@
+#include "tools/tune/text_lines.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+void TextLine::fail(const std::string& what) const {
+    throw TextError(file + ":" + std::to_string(number) + ": " + what);
+}
+
+void TextLine::expected(const std::string& what, size_t i) const {
+    if (i < tokens.size()) fail("expected " + what + ", found '" + tokens[i] + "'");
+    fail("expected " + what + ", found the end of the line");
+}
+
+const std::string& TextLine::token(size_t i, const std::string& what) const {
+    if (i >= tokens.size()) expected(what, i);
+    return tokens[i];
+}
+
+std::vector<TextLine> split_lines(const std::string& text, const std::string& file) {
+    std::vector<TextLine> lines;
+    int number = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string raw = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        TextLine line{file, number, {}};
+        size_t i = 0;
+        while (i < raw.size()) {
+            const char c = raw[i];
+            if (c == ' ' || c == '\t') {
+                ++i;
+            } else if (c == '#') {
+                break;
+            } else if (c == '"') {
+                size_t j = i + 1;
+                while (j < raw.size() && raw[j] != '"') j += raw[j] == '\\' ? 2 : 1;
+                if (j >= raw.size()) line.fail("expected a closing '\"'");
+                line.tokens.push_back(raw.substr(i, j + 1 - i));
+                i = j + 1;
+            } else {
+                size_t j = i;
+                while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '#' && raw[j] != '"') ++j;
+                line.tokens.push_back(raw.substr(i, j - i));
+                i = j;
+            }
+        }
+        if (!line.tokens.empty()) lines.push_back(std::move(line));
+        if (end == text.size()) break;
+    }
+    return lines;
+}
+
+bool is_integer(const std::string& token) {
+    size_t i = token.size() > 1 && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+    if (i == token.size()) return false;
+    for (; i < token.size(); ++i)
+        if (token[i] < '0' || token[i] > '9') return false;
+    return token.size() < 19;
+}
+
+int64_t parse_integer(const TextLine& line, size_t token, int64_t low, int64_t high, const std::string& what) {
+    const std::string range = what + " (" + std::to_string(low) + " to " + std::to_string(high) + ")";
+    const std::string& t = line.token(token, range);
+    if (!is_integer(t)) line.expected(range, token);
+    const int64_t value = std::stoll(t);
+    if (value < low || value > high) line.expected(range, token);
+    return value;
+}
+
+std::string unquote(const TextLine& line, size_t token) {
+    const std::string& t = line.token(token, "a quoted text");
+    if (t.size() < 2 || t.front() != '"' || t.back() != '"') line.expected("a quoted text", token);
+    std::string out;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] != '\\') {
+            out.push_back(t[i]);
+            continue;
+        }
+        const char e = i + 2 < t.size() ? t[i + 1] : '\0';
+        if (e == '\\' || e == '"') {
+            out.push_back(e);
+            ++i;
+        } else if (e == 'x' && i + 4 < t.size() && std::isxdigit(static_cast<unsigned char>(t[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(t[i + 3]))) {
+            out.push_back(static_cast<char>(std::stoi(t.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            line.fail("expected \\\\, \\\" or \\xNN in the quoted text " + t);
+        }
+    }
+    return out;
+}
+
+std::string quote(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u > 0x7E || c == '#') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool read_binary_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+bool read_text_file(const std::string& path, std::string& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!read_binary_file(path, bytes, error)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool write_file_atomically(const std::string& path, const void* data, size_t size, std::string& error) {
+    const std::string temporary = path + ".partial";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) {
+        error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot write: " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
