@@ -12,6 +12,11 @@
 #include "gl/shell_state.h"
 #include "gl/startup.h"
 
+// Under AddressSanitizer: the GL driver and SDL keep allocations past exit from modules the leak
+// checker can neither name nor suppress, so leak checking is off in the rendering tests. Our own
+// heap objects (programs, targets) are covered by the registry tests, which find the lists empty.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 void PrintTo(const Rgb& c, std::ostream* os) {
     *os << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
 }
