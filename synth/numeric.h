@@ -22,8 +22,8 @@ inline int32_t round_to_int32(float x) {
         // Without fast-math the compiler may not fold the pair away.
         a = (a + 8388608.0f) - 8388608.0f;
     }
-    int32_t v = static_cast<int32_t>(a);  // exact: a is an integer below 2^31
-    return x < 0.0f ? -v : v;
+    const int64_t v = static_cast<int64_t>(a);  // exact: a is an integer of at most 2^31 (for x = -2^31)
+    return static_cast<int32_t>(x < 0.0f ? -v : v);
 }
 
 // The same conversion read as an unsigned 32-bit pattern (phases, increments, break points).

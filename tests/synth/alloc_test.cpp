@@ -2,6 +2,9 @@
 // every call of the global allocation functions and of malloc and friends while they run.
 #include <gtest/gtest.h>
 
+// The replacement operators below pair new with malloc and delete with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>

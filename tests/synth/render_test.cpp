@@ -251,3 +251,24 @@ TEST(Render, AuxSendsReachOnlyHigherChannelsInTheSameFrame) {
     EXPECT_GT(energy(4), 1.0);
     EXPECT_LT(energy(6), 1e-6);
 }
+
+TEST(Render, ChannelParametersFollowControllersAndTheLastVoice) {
+    std::vector<uint8_t> patch = plain_patch();
+    patch[patch_channel_params_offset + cp_volume] = 0;
+    add_route(patch, 7, 127, mod_destination_channel_base + cp_volume);  // as the stored patches do
+    add_route(patch, 12, 96, mod_destination_channel_base + cp_reverb_send);  // key of the last voice
+    Instance synth({patch});
+    synth.render(1);  // every channel is updated at a frame start, with or without voices
+    // Controller 7 at 127 after init: V = 0.6 x (127 x 63/64) / 128 = 0.586.
+    EXPECT_FLOAT_EQ(synth.state->channel_params[3].values[cp_volume], 127.0f * 63.0f / 64.0f);
+    EXPECT_NEAR(synth.state->channels[3].volume, 0.586, 5e-4);
+    // No voice allocated yet: voice 0 (note 0) is the source, 2 x (0 - 48) x 0.5 clamps at 0.
+    EXPECT_EQ(synth.state->channel_params[3].values[cp_reverb_send], 0.0f);
+
+    synth.events({0x93, 0x3C, 0x64, 0x48, 0x64, 0xB3, 0x07, 0x40});
+    synth.render(128);
+    EXPECT_EQ(synth.state->channel_last_voice[3], 1);
+    EXPECT_FLOAT_EQ(synth.state->channel_params[3].values[cp_reverb_send], 2.0f * (72 - 48) * 0.5f);
+    EXPECT_FLOAT_EQ(synth.state->channel_params[3].values[cp_volume], 64.0f * 63.0f / 64.0f);
+    EXPECT_FLOAT_EQ(synth.state->channel_params[2].values[cp_volume], 127.0f * 63.0f / 64.0f);
+}
