@@ -12,7 +12,9 @@
 #include "director/frame.h"
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
+#include "gl/programs.h"
 #include "gl/shell_state.h"
+#include "platform/platform.h"
 #include "render_support.h"
 
 namespace {
@@ -280,6 +282,110 @@ TEST_F(DirectorRender, EmblemBarsOpenOnPulses) {
     // Nothing of the emblem left or right of the bars (above the mirror line).
     EXPECT_EQ(lit_pixels(open, 300, y0, x0 - 4, 400), 0);
     EXPECT_EQ(lit_pixels(open, x1 + 4, y0, 980, 400), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The last value a frame left in a program's uniform (a program keeps its uniforms after use).
+using GetUniformFloats = void (*)(GLuint program, GLint location, GLfloat* values);
+using GetUniformInts = void (*)(GLuint program, GLint location, GLint* values);
+
+float uniform_float(const ShaderProgram* program, int location) {
+    static auto get = reinterpret_cast<GetUniformFloats>(platform::backend().get_proc_address("glGetUniformfv"));
+    GLfloat v[4] = {-999, -999, -999, -999};
+    if (location >= 0) get(program->program, location, v);
+    return v[0];
+}
+
+std::pair<float, float> uniform_vec2(const ShaderProgram* program, int location) {
+    static auto get = reinterpret_cast<GetUniformFloats>(platform::backend().get_proc_address("glGetUniformfv"));
+    GLfloat v[4] = {-999, -999, -999, -999};
+    if (location >= 0) get(program->program, location, v);
+    return {v[0], v[1]};
+}
+
+int uniform_int(const ShaderProgram* program, int location) {
+    static auto get = reinterpret_cast<GetUniformInts>(platform::backend().get_proc_address("glGetUniformiv"));
+    GLint v[4] = {-999, -999, -999, -999};
+    if (location >= 0) get(program->program, location, v);
+    return v[0];
+}
+
+// The uniform values the pass chain feeds its programs, read back after a frame.
+TEST_F(DirectorRender, PassChainUniforms) {
+    // The emblem screen: raster bars and mirror; the final chain runs on every screen.
+    render_at(20.0f);
+    ASSERT_EQ(director_state.effect_id, 1);
+    const float time = frame_clock.screen_time;
+    struct FloatCase {
+        const char* what;
+        const ShaderProgram* program;
+        int location;
+        float expected;
+    };
+    // Blur passes keep the values of their last use: the second glow pair.
+    const FloatCase finals[] = {
+        {"blur_h value (last: glow 3rd pass)", blur_h_program, blur_h_uniforms.value, 2.0f / 1280},
+        {"blur_h scale", blur_h_program, blur_h_uniforms.screen_w, 1.0f / 3.0f},
+        {"blur_v value (last: glow 4th pass)", blur_v_program, blur_v_uniforms.value, 1.5f / 720},
+        {"blur_v scale", blur_v_program, blur_v_uniforms.screen_h, 1.0f / 3.0f},
+        {"glow step", glow_program, glow_uniforms.step, 0.025f},
+        {"glow value1", glow_program, glow_uniforms.value1, 0.5f},
+        {"glow value2", glow_program, glow_uniforms.value2, 0.5f},
+        {"display value", display_program, display_uniforms.value, 4.0f / 1280},
+        {"display deform", display_program, display_uniforms.deform, 0.5f},
+        {"display flash", display_program, display_uniforms.flash, sync_state.flash.value},
+        {"raster number", raster_bars_program, raster_bars_uniforms.number, 8.0f},
+        {"raster alpha", raster_bars_program, raster_bars_uniforms.alpha, 0.875f},
+        {"raster speed", raster_bars_program, raster_bars_uniforms.speed, 0.25f},
+        {"raster limit", raster_bars_program, raster_bars_uniforms.limit, 1.0f},
+        {"mirror value", mirror_program, mirror_uniforms.value, 0.3625f},
+    };
+    for (const FloatCase& c : finals) {
+        ASSERT_GE(c.location, 0) << c.what;
+        EXPECT_FLOAT_EQ(uniform_float(c.program, c.location), c.expected) << c.what;
+    }
+    if (display_uniforms.time >= 0) EXPECT_FLOAT_EQ(uniform_float(display_program, display_uniforms.time), time);
+    if (display_uniforms.scanline >= 0) EXPECT_EQ(uniform_int(display_program, display_uniforms.scanline), 1);
+    if (raster_bars_uniforms.screen_w >= 0)
+        EXPECT_EQ(uniform_int(raster_bars_program, raster_bars_uniforms.screen_w), 1280);
+    if (display_uniforms.sync >= 0) {
+        const float expected = std::fabs(std::cos((frame_clock.anim_time - sync_state.beat.start) * 8.0f) *
+                                         sync_state.beat.value);
+        EXPECT_FLOAT_EQ(uniform_float(display_program, display_uniforms.sync), expected);
+    }
+
+    // The grid screen: background "value" -8 x sync1, resolution (0.5, 0.5), radial blur off.
+    render_at(56.0f);
+    ASSERT_EQ(director_state.effect_id, 7);
+    ASSERT_GE(bg_grid_uniforms.value, 0);
+    EXPECT_FLOAT_EQ(uniform_float(bg_grid_program, bg_grid_uniforms.value), -8.0f * sync_state.sync1.value);
+    const auto resolution = uniform_vec2(bg_grid_program, bg_grid_uniforms.resolution);
+    EXPECT_EQ(resolution.first, 0.5f);
+    EXPECT_EQ(resolution.second, 0.5f);
+    EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.number), 12.0f);
+    EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.speed), 0.5f);
+
+    // Effect 20: the sponge's type 1 and the coloured radial blur.
+    render_at(175.0f);
+    ASSERT_EQ(director_state.effect_id, 20);
+    if (bg_sponge_uniforms.type >= 0) EXPECT_EQ(uniform_int(bg_sponge_program, bg_sponge_uniforms.type), 1);
+    if (bg_sponge_uniforms.sync >= 0)
+        EXPECT_FLOAT_EQ(uniform_float(bg_sponge_program, bg_sponge_uniforms.sync), sync_state.beat.value);
+    EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.value1), 0.625f);
+    EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.value2), 0.9875f);
+    EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.color), 0.0625f);
+
+    // Effect 5: the towers get sync1 and sync2; the bars are limited to the lower half.
+    render_at(215.0f);
+    ASSERT_EQ(director_state.effect_id, 5);
+    if (bg_towers_uniforms.value1 >= 0)
+        EXPECT_FLOAT_EQ(uniform_float(bg_towers_program, bg_towers_uniforms.value1), sync_state.sync1.value);
+    EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.limit), 0.525f);
+    EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.number), 24.0f);
+    EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.speed), 0.0f);
 }
 
 }  // namespace
