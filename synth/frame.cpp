@@ -36,8 +36,20 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         if (batched[v]) list[count++] = v;
     }
     if (count == 0) return;
-    for (uint32_t i = 0; i < count; ++i)
-        voice_render_sources(state.voices[list[i]], state.voice_work[list[i]], n, state.aux_a_bus, state.aux_b_bus);
+    for (uint32_t i = 0; i < count; ++i) std::memset(state.voice_work[list[i]], 0, n * sizeof(float));
+    // Oscillator by oscillator, so each voice still gets 1, 2, 3 in that order; noise side by side.
+    for (int slot = 0; slot < 3; ++slot) {
+        NoiseLaneJob noise[synth_voice_count];
+        uint32_t noise_count = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            Oscillator& osc = state.voices[list[i]].oscillators[slot];
+            if ((osc.mode & 7) == osc_noise)
+                noise[noise_count++] = {&osc, state.voice_work[list[i]]};
+            else
+                oscillator_render(osc, state.voice_work[list[i]], n, state.aux_a_bus, state.aux_b_bus);
+        }
+        noise_oscillators_run_lanes(noise, noise_count, n);
+    }
 
     FilterLaneJob jobs[synth_voice_count];
     uint32_t jobs_count = 0;

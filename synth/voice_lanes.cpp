@@ -237,3 +237,66 @@ void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, ui
             groups[g].blocker[lane]->y_prev = groups[g].y_prev[lane];
         }
 }
+
+namespace {
+
+typedef uint32_t v4su __attribute__((vector_size(16)));
+
+struct NoiseGroup {
+    v4su seed;
+    v4sf cutoff, damping, gain, low, band;
+    v4si ring;
+    float* buffer[4];
+    Oscillator* osc[4];
+};
+
+}  // namespace
+
+void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint32_t n) {
+    LaneScratch scratch;
+    Oscillator spare{};
+    NoiseGroup groups[max_groups];
+    uint32_t lanes = 0;
+    for (; lanes < count || lanes % 4; ++lanes) {
+        NoiseGroup& g = groups[lanes / 4];
+        const uint32_t lane = lanes % 4;
+        Oscillator& osc = lanes < count ? *jobs[lanes].osc : spare;
+        g.seed[lane] = osc.noise_seed;
+        g.cutoff[lane] = osc.noise_cutoff;
+        g.damping[lane] = osc.noise_damping;
+        g.gain[lane] = osc.gain;
+        g.low[lane] = osc.noise_low;
+        g.band[lane] = osc.noise_band;
+        g.ring[lane] = (osc.ring & 1) ? -1 : 0;
+        g.buffer[lane] = lanes < count ? jobs[lanes].buffer : scratch.sink;
+        g.osc[lane] = &osc;
+    }
+    std::memset(scratch.sink, 0, sizeof scratch.sink);
+    const uint32_t count_groups = lanes / 4;
+    const v4su multiplier = {0x0BB38435u, 0x0BB38435u, 0x0BB38435u, 0x0BB38435u};
+    const v4su increment = {0x3619636Bu, 0x3619636Bu, 0x3619636Bu, 0x3619636Bu};
+    for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t gi = 0; gi < count_groups; ++gi) {
+            NoiseGroup& g = groups[gi];
+            g.seed = g.seed * multiplier + increment;
+            const v4sf noise =
+                __builtin_convertvector(reinterpret_cast<v4si>(g.seed >> 9), v4sf) * splat(1.0f / 4194304.0f) - splat(1.0f);
+            const v4sf low = g.low + g.cutoff * g.band;
+            const v4sf high = noise - g.damping * g.band - low;
+            const v4sf band = g.band + g.cutoff * high;
+            g.low = low;
+            g.band = band;
+            const v4sf out = g.gain * (band + g.damping * (high + low));
+            const v4sf b = gather(g.buffer, i);
+            scatter(g.buffer, i, select(g.ring, b * out, b + out));
+        }
+    }
+    for (uint32_t gi = 0; gi < count_groups; ++gi)
+        for (int lane = 0; lane < 4; ++lane) {
+            Oscillator& osc = *groups[gi].osc[lane];
+            osc.noise_seed = groups[gi].seed[lane];
+            osc.noise_low = groups[gi].low[lane];
+            osc.noise_band = groups[gi].band[lane];
+            osc.phase += osc.increment * n;  // the phase runs on as in every mode but the bus inputs
+        }
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "synth/dc_blocker.h"
+#include "synth/oscillator.h"
 #include "synth/voice_filter.h"
 
 // One filter pass: n samples from in to out (may be the same buffer), stride 1.
@@ -29,3 +30,12 @@ inline constexpr uint32_t max_lane_jobs = 64;
 // share buffers: each reads and writes only its own.
 void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n);
 void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
+
+// One noise oscillator (mode 4) rendering n samples into its voice's buffer (adding, or multiplying
+// with the ring bit). The state-variable step of the noise filter is a chain like the voice filters'.
+struct NoiseLaneJob {
+    Oscillator* osc;
+    float* buffer;
+};
+
+void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);

@@ -81,3 +81,34 @@ TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
         }
     }
 }
+
+TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
+    for (uint32_t count : {1u, 5u, 64u}) {
+        std::vector<Oscillator> lane_osc(count), plain_osc(count);
+        std::vector<std::vector<float>> lane(count), plain(count);
+        std::vector<NoiseLaneJob> jobs(count);
+        for (uint32_t j = 0; j < count; ++j) {
+            Oscillator& o = lane_osc[j];
+            o = Oscillator{};
+            oscillator_reset(o, oscillator_seeds[j % 3] + j);
+            o.mode = osc_noise;
+            o.ring = j % 4 == 1;
+            o.gain = 0.1f * (j % 9 + 1);
+            o.noise_cutoff = 0.05f * (j % 20);
+            o.noise_damping = 1.0f - 0.04f * (j % 25);
+            o.increment = 1000u * j;
+            plain_osc[j] = o;
+            lane[j].assign(128, 0.25f + 0.01f * j);
+            plain[j] = lane[j];
+            jobs[j] = {&lane_osc[j], lane[j].data()};
+        }
+        for (int frame = 0; frame < 2; ++frame) {
+            noise_oscillators_run_lanes(jobs.data(), count, 128);
+            for (uint32_t j = 0; j < count; ++j) {
+                oscillator_render(plain_osc[j], plain[j].data(), 128, nullptr, nullptr);
+                ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 128 * sizeof(float))) << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(&lane_osc[j], &plain_osc[j], sizeof(Oscillator))) << count << " " << j;
+            }
+        }
+    }
+}
