@@ -389,3 +389,36 @@ TEST_F(DirectorRender, PassChainUniforms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The triangle figure alone over black: three corner triangles add (0.125, 0.0625, 0), the centre
+// triangle stays open, and nothing is drawn outside the outer triangle.
+TEST_F(DirectorRender, TriangleFigureAddsItsCornerTriangles) {
+    render_at(215.0f);
+    ASSERT_EQ(director_state.effect_id, 5);
+    DirectorState& d = director_state;
+    d.background = Background::none;
+    d.raster_bars_pass = false;
+    d.logo_layer = false;
+    d.text3d_layer = false;
+    d.logo_intensity = 1.0f;
+    render_frame();
+    const Image scene = read_scene_image();
+    if (!png_dir().empty()) write_png(scene, png_dir() + "/scene_triangle.png");
+    const int cx = d.triangle_x, cy = d.triangle_y;  // (640, 366)
+    EXPECT_TRUE(same(scene.at(cx, cy - 117), 32, 16, 0)) << "top corner triangle";
+    EXPECT_TRUE(same(scene.at(cx - 101, cy + 58), 32, 16, 0)) << "lower left corner triangle";
+    EXPECT_TRUE(same(scene.at(cx + 101, cy + 58), 32, 16, 0)) << "lower right corner triangle";
+    EXPECT_TRUE(same(scene.at(cx, cy), 0, 0, 0)) << "open centre";
+    EXPECT_TRUE(same(scene.at(cx, cy - 170), 0, 0, 0)) << "above the outer triangle";
+    EXPECT_TRUE(same(scene.at(cx - 160, cy - 60), 0, 0, 0)) << "left of it";
+    // The outline drawn over the fill doubles the colour on the edges.
+    int edge = 0;
+    for (int y = cy - 160; y < cy + 90; ++y)
+        for (int x = cx - 150; x < cx + 150; ++x)
+            if (same(scene.at(x, y), 64, 32, 0)) edge += 1;
+    EXPECT_GT(edge, 500);
+}
+
+}  // namespace
