@@ -147,6 +147,11 @@ TEST(Events, GlobalStealingTakesTheOldestAllocationAnywhere) {
     EXPECT_EQ(synth.state->voice_map[53], 6);
     EXPECT_EQ(synth.state->voice_map[2], 0);
     EXPECT_EQ(synth.state->alloc_counter, 67u);
+
+    // Among equal stamps the strict comparison keeps the lowest-numbered voice.
+    for (uint32_t& stamp : synth.state->voice_stamp) stamp = 7;
+    synth.events({0x97, 0x53, 0x64});
+    EXPECT_EQ(synth.state->voice_map[0], 7);
 }
 
 TEST(Events, PolyphonyZeroIgnoresTheNote) {
