@@ -40,6 +40,9 @@ void count_allocation() {
 }
 }  // namespace
 
+// Plain malloc and free underneath; the compiler cannot pair them with new and delete here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     count_allocation();
     if (void* p = std::malloc(size ? size : 1)) return p;

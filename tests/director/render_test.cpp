@@ -347,11 +347,16 @@ TEST_F(DirectorRender, PassChainUniforms) {
         ASSERT_GE(c.location, 0) << c.what;
         EXPECT_FLOAT_EQ(uniform_float(c.program, c.location), c.expected) << c.what;
     }
-    if (display_uniforms.time >= 0) EXPECT_FLOAT_EQ(uniform_float(display_program, display_uniforms.time), time);
-    if (display_uniforms.scanline >= 0) EXPECT_EQ(uniform_int(display_program, display_uniforms.scanline), 1);
-    if (raster_bars_uniforms.screen_w >= 0)
-        EXPECT_EQ(uniform_int(raster_bars_program, raster_bars_uniforms.screen_w), 1280);
-    if (display_uniforms.sync >= 0) {
+    ASSERT_GE(display_uniforms.time, 0);
+    EXPECT_FLOAT_EQ(uniform_float(display_program, display_uniforms.time), time);
+    ASSERT_GE(display_uniforms.scanline, 0);
+    EXPECT_EQ(uniform_int(display_program, display_uniforms.scanline), 1);
+    ASSERT_GE(display_uniforms.screen_w, 0);
+    EXPECT_EQ(uniform_int(display_program, display_uniforms.screen_w), 1280);
+    ASSERT_GE(display_uniforms.screen_h, 0);
+    EXPECT_EQ(uniform_int(display_program, display_uniforms.screen_h), 720);
+    ASSERT_GE(display_uniforms.sync, 0);
+    {
         const float expected = std::fabs(std::cos((frame_clock.anim_time - sync_state.beat.start) * 8.0f) *
                                          sync_state.beat.value);
         EXPECT_FLOAT_EQ(uniform_float(display_program, display_uniforms.sync), expected);
@@ -371,9 +376,10 @@ TEST_F(DirectorRender, PassChainUniforms) {
     // Effect 20: the sponge's type 1 and the coloured radial blur.
     render_at(175.0f);
     ASSERT_EQ(director_state.effect_id, 20);
-    if (bg_sponge_uniforms.type >= 0) EXPECT_EQ(uniform_int(bg_sponge_program, bg_sponge_uniforms.type), 1);
-    if (bg_sponge_uniforms.sync >= 0)
-        EXPECT_FLOAT_EQ(uniform_float(bg_sponge_program, bg_sponge_uniforms.sync), sync_state.beat.value);
+    ASSERT_GE(bg_sponge_uniforms.type, 0);
+    EXPECT_EQ(uniform_int(bg_sponge_program, bg_sponge_uniforms.type), 1);
+    ASSERT_GE(bg_sponge_uniforms.sync, 0);
+    EXPECT_FLOAT_EQ(uniform_float(bg_sponge_program, bg_sponge_uniforms.sync), sync_state.beat.value);
     EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.value1), 0.625f);
     EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.value2), 0.9875f);
     EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.color), 0.0625f);
@@ -381,8 +387,8 @@ TEST_F(DirectorRender, PassChainUniforms) {
     // Effect 5: the towers get sync1 and sync2; the bars are limited to the lower half.
     render_at(215.0f);
     ASSERT_EQ(director_state.effect_id, 5);
-    if (bg_towers_uniforms.value1 >= 0)
-        EXPECT_FLOAT_EQ(uniform_float(bg_towers_program, bg_towers_uniforms.value1), sync_state.sync1.value);
+    ASSERT_GE(bg_towers_uniforms.value1, 0);
+    EXPECT_FLOAT_EQ(uniform_float(bg_towers_program, bg_towers_uniforms.value1), sync_state.sync1.value);
     EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.limit), 0.525f);
     EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.number), 24.0f);
     EXPECT_FLOAT_EQ(uniform_float(raster_bars_program, raster_bars_uniforms.speed), 0.0f);
