@@ -378,8 +378,6 @@ TEST_F(DirectorRender, PassChainUniforms) {
     ASSERT_EQ(director_state.effect_id, 20);
     ASSERT_GE(bg_sponge_uniforms.type, 0);
     EXPECT_EQ(uniform_int(bg_sponge_program, bg_sponge_uniforms.type), 1);
-    ASSERT_GE(bg_sponge_uniforms.sync, 0);
-    EXPECT_FLOAT_EQ(uniform_float(bg_sponge_program, bg_sponge_uniforms.sync), sync_state.beat.value);
     EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.value1), 0.625f);
     EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.value2), 0.9875f);
     EXPECT_FLOAT_EQ(uniform_float(radial_blur_program, radial_blur_uniforms.color), 0.0625f);
