@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
 
 #include "synth/meter.h"
@@ -271,4 +273,32 @@ TEST(Render, ChannelParametersFollowControllersAndTheLastVoice) {
     EXPECT_FLOAT_EQ(synth.state->channel_params[3].values[cp_reverb_send], 2.0f * (72 - 48) * 0.5f);
     EXPECT_FLOAT_EQ(synth.state->channel_params[3].values[cp_volume], 64.0f * 63.0f / 64.0f);
     EXPECT_FLOAT_EQ(synth.state->channel_params[2].values[cp_volume], 127.0f * 63.0f / 64.0f);
+}
+
+// The patch and global blocks are read in place and never written: here they sit in read-only pages,
+// where any write would end the test with a fault.
+TEST(Render, PatchAndGlobalBlocksAreOnlyRead) {
+    std::vector<uint8_t> patch = busy_patch();
+    add_route(patch, 0, 100, vp_osc1_color);
+    const std::vector<uint8_t> map = make_patch_map({patch, plain_patch()});
+    const std::vector<uint8_t> globals = busy_globals();
+    const size_t page = 65536;
+    void* memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    uint8_t* map_copy = static_cast<uint8_t*>(memory);
+    uint8_t* globals_copy = map_copy + page;
+    std::memcpy(map_copy, map.data(), map.size());
+    std::memcpy(globals_copy, globals.data(), globals.size());
+    ASSERT_EQ(mprotect(memory, 2 * page, PROT_READ), 0);
+
+    std::unique_ptr<SynthState> state(new SynthState);
+    synth_init(state.get(), map_copy, 44100);
+    synth_set_globals(state.get(), globals_copy);
+    const uint8_t events[] = {0x90, 60, 100, 0x91, 62, 90, 0xC1, 1, 0x91, 64, 80, 0xB0, 7, 90, 0xFD};
+    synth_process_events(state.get(), events);
+    std::vector<float> out(2 * 2000);
+    synth_render(state.get(), out.data(), 2000, nullptr, 0);
+    EXPECT_GT(sum_of_squares(out, 0, out.size()), 0.1);
+    EXPECT_EQ(std::memcmp(map_copy, map.data(), map.size()), 0);
+    munmap(memory, 2 * page);
 }
