@@ -67,7 +67,7 @@ bool read_floats(const std::string& path, std::vector<float>& data) {
     return read == data.size();
 }
 
-// 16-bit stereo PCM, for listening and spectrograms only.
+// 16-bit stereo PCM, only for listening to a scene or plotting it.
 void write_wav(const std::string& path, const std::vector<float>& data, int32_t rate) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
