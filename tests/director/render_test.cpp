@@ -146,6 +146,16 @@ TEST_F(DirectorRender, EveryScreenShowsWhatItMust) {
         if (e == 1) {
             EXPECT_GT(yellow_pixels(image, 480, 100, 800, 400), 50);
         }
+        if (e == 11) {
+            // The orange skull (and the orange text below it) over the dark radial blur.
+            int warm = 0;
+            for (int y = 200; y < 420; ++y)
+                for (int x = 540; x < 740; ++x) {
+                    const Pixel& p = image.at(x, y);
+                    if (p.r > 100 && p.r > 2 * p.b && p.g < p.r) warm += 1;
+                }
+            EXPECT_GT(warm, 500);
+        }
         if (background) {
             EXPECT_GT(spread(image, 200, 150, 1080, 570), 4.0) << "a flat background";
         }
