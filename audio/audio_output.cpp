@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 AudioOutput audio_output;
 
 namespace {
@@ -73,7 +79,16 @@ void fill_cycle_locked(AudioOutput& output) {
     }
 }
 
+// The fill thread runs above the other threads of the process where the system lets it: a lower
+// nice value for this thread alone (refused without the privilege, which changes nothing else).
+void raise_thread_priority() {
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
+#endif
+}
+
 void output_thread(AudioOutput* output) {
+    raise_thread_priority();
     while (output->exit_flag.load(std::memory_order_acquire) == 0) {
         {
             // Nothing signals the wake event: the time-out paces the thread.
