@@ -56,6 +56,10 @@ const char* usage_text() {
            "  --overlay                start with the debug overlay shown (F1 toggles it)\n"
            "  --screenshot S:FILE.png  deterministic mode: write the frame at production time S seconds\n"
            "                           to FILE.png (repeatable), then exit\n"
+           "  --capture OUT            record the production: OUT.mp4 (H.264 + AAC, through ffmpeg) or a\n"
+           "                           folder of numbered PNG frames plus audio.wav; never waits on the clock\n"
+           "  --from S, --to S         the part to capture, in production seconds (default: one whole run,\n"
+           "                           0 to 241.92); --from alone starts a live run at S\n"
            "  --fps N                  frame rate of the deterministic mode (default 60)\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
            "  --tune IMAGE             play this tune image instead of the built-in one\n"
@@ -92,8 +96,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
         } else if (std::strcmp(arg, "--fps") == 0) {
             const char* text = value();
             int fps = 0;
-            if (!parse_int(text, &fps) || fps < 1 || fps > 1000)
-                return fail("driftwane: --fps expects a whole number from 1 to 1000 (got '%s')", text ? text : "");
+            if (!parse_int(text, &fps) || fps < 3 || fps > 1000)
+                return fail("driftwane: --fps expects a whole number from 3 to 1000 (got '%s')", text ? text : "");
             options->fps = fps;
         } else if (std::strcmp(arg, "--screenshot") == 0) {
             const char* text = value();
@@ -104,6 +108,16 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             if (options->screenshot_count == AppOptions::max_screenshots)
                 return fail("driftwane: at most %s screenshots per run", "64");
             options->screenshots[options->screenshot_count++] = ScreenshotRequest{seconds, colon + 1};
+        } else if (std::strcmp(arg, "--capture") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --capture expects an output (FILE.mp4 or a folder)%s", "");
+            options->capture = text;
+        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
+            const char* text = value();
+            double seconds = 0.0;
+            if (!text || !parse_seconds(text, std::strlen(text), &seconds))
+                return fail("driftwane: --from and --to expect production seconds, e.g. 12.5 (got '%s')", text ? text : "");
+            (arg[2] == 'f' ? options->from : options->to) = seconds;
         } else if (std::strcmp(arg, "--render-audio") == 0) {
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --render-audio expects a file name%s", "");
@@ -116,6 +130,10 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             return fail("driftwane: unknown option '%s' (try --help)", arg);
         }
     }
+    if (options->capture && options->screenshot_count > 0)
+        return fail("driftwane: --capture and --screenshot cannot be combined%s", "");
+    if (options->to >= 0.0 && !options->capture)
+        return fail("driftwane: --to only applies to --capture%s", "");
     // Screenshots are taken in time order, whatever order they were given in.
     std::stable_sort(options->screenshots, options->screenshots + options->screenshot_count,
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.seconds < b.seconds; });

@@ -17,12 +17,15 @@ struct AppOptions {
     ScreenshotRequest screenshots[max_screenshots];
     int screenshot_count = 0;
     bool show_overlay = false;          // --overlay: start with the debug overlay on
+    const char* capture = nullptr;       // --capture OUT (.mp4, or a folder of PNG frames + audio.wav)
+    double from = -1.0;                  // --from S: production seconds; negative when not given
+    double to = -1.0;                    // --to S: production seconds; negative when not given
     const char* render_audio = nullptr;  // --render-audio FILE.wav
     const char* tune = nullptr;          // --tune IMAGE
     bool help = false;
     bool version = false;
 
-    bool deterministic() const { return screenshot_count > 0; }
+    bool deterministic() const { return screenshot_count > 0 || capture != nullptr; }
 };
 
 enum class ParseResult { ok, error };

@@ -56,13 +56,14 @@ def capture(env):
     fields = struct.unpack(">25I", data[:100])
     header_size, width, height = fields[0], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
-    if bits_per_pixel != 32:
+    if bits_per_pixel not in (24, 32):
         raise SystemExit(f"unexpected xwd depth {bits_per_pixel}")
+    step = bits_per_pixel // 8
     offset = header_size + ncolors * 12
-    order = "<" if byte_order == 0 else ">"
 
     def pixel(x, y):
-        (value,) = struct.unpack_from(order + "I", data, offset + y * bytes_per_line + x * 4)
+        at = offset + y * bytes_per_line + x * step
+        value = int.from_bytes(data[at:at + step], "little" if byte_order == 0 else "big")
         return (value >> 16) & 255, (value >> 8) & 255, value & 255
 
     return width, height, pixel
@@ -94,16 +95,31 @@ def main():
     env = dict(os.environ, DISPLAY=display, DRIFTWANE_NO_DIALOGS="1")
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     env.pop("SDL_VIDEODRIVER", None)
-    args = [driftwane] + (["--window"] if scenario == "windowed" else [])
+    # The overlay check runs small so that it stays within the boot console on a slow machine.
+    size = (640, 360) if scenario == "f1" else (1280, 720)
+    args = [driftwane] + (["--window"] if scenario in ("windowed", "f1") else [])
+    if scenario == "f1":
+        args += ["--size", "640x360"]
     program = subprocess.Popen(args, env=env)
     try:
         window = wait_for_window(env, program)
         geometry = xdotool(env, "getwindowgeometry", window).stdout
-        if "1280x720" not in geometry:
-            raise SystemExit(f"window is not 1280x720: {geometry}")
-        # Let it present frames. The F1 check runs within the boot console (the first 1.92 s of the
-        # production), whose upper left is dark, so the overlay's white text stands out there.
-        time.sleep(0.3 if scenario == "f1" else 1.5)
+        if f"{size[0]}x{size[1]}" not in geometry:
+            raise SystemExit(f"window is not {size[0]}x{size[1]}: {geometry}")
+        position = geometry.split("Position:")[1].split()[0].split(",")
+        left, top = int(position[0]), int(position[1])
+        if scenario == "f1":
+            # Wait for the first frames: the console's white title bar at the top.
+            deadline = time.time() + 30
+            while True:
+                _, _, pixel = capture(env)
+                if bright_pixels(pixel, left, top + 30, left + 640, top + 60) > 100:
+                    break
+                if time.time() > deadline:
+                    raise SystemExit("the boot console never appeared")
+                time.sleep(0.05)
+        else:
+            time.sleep(1.5)  # let it present frames
         if program.poll() is not None:
             raise SystemExit(f"driftwane ended early with {program.returncode}")
         width, height, pixel = capture(env)
@@ -112,21 +128,23 @@ def main():
         xdotool(env, "windowfocus", "--sync", window)
 
         if scenario == "f1":
-            # The overlay's text starts at (12 s, 20 s) = (36, 60) and is drawn in white.
-            before = bright_pixels(pixel, 30, 200, 700, 330)
+            # The F1 check runs within the boot console (the first 1.92 s of the production), whose
+            # middle band is dark, so the overlay's white text stands out there.
+            area = (left, top + 120, left + 640, top + 270)
+            before = bright_pixels(pixel, *area)
             xdotool(env, "key", "F1")
-            time.sleep(0.25)
+            time.sleep(0.3)
             _, _, pixel = capture(env)
-            after = bright_pixels(pixel, 30, 200, 700, 330)
+            after = bright_pixels(pixel, *area)
             print(f"overlay area: {before} bright samples before F1, {after} after")
-            if after <= before + 50:
+            if after <= before + 200:
                 raise SystemExit("F1 did not show the overlay")
             xdotool(env, "key", "F1")
-            time.sleep(0.25)
+            time.sleep(0.3)
             _, _, pixel = capture(env)
-            hidden = bright_pixels(pixel, 30, 200, 700, 330)
+            hidden = bright_pixels(pixel, *area)
             print(f"overlay area after the second F1: {hidden}")
-            if hidden >= after - 50:
+            if hidden >= after - 200:
                 raise SystemExit("a second F1 did not hide the overlay")
 
         if scenario == "close":

@@ -1,0 +1,50 @@
+#include "app/production_hooks.h"
+
+#include "app/gl_window.h"
+#include "audio/audio_output.h"
+#include "director/director.h"
+#include "music/builtin_tune.h"
+#include "music/tune_player.h"
+
+namespace {
+
+struct MusicSource {
+    const uint8_t* image = builtin_tune;
+    uint32_t length = builtin_tune_size;
+    AudioThreading threading = AudioThreading::own_thread;
+};
+MusicSource music_source;
+
+void set_up_schedule() { director_set_up_schedule(); }
+
+void start_music() {
+    tune_player_set_time_unit(tune_player, 1000);
+    tune_player_open(tune_player, music_source.image, music_source.length, 44100);
+    audio_output_start(audio_output, tune_player_fill, &tune_player, gl_window(), music_source.threading);
+}
+
+void stop_music() { audio_output_close(audio_output); }
+
+const StartupHooks hooks = {set_up_schedule, start_music, stop_music};
+
+}  // namespace
+
+const StartupHooks& production_startup_hooks() { return hooks; }
+
+void use_tune_image(const uint8_t* image, uint32_t length) {
+    music_source.image = image;
+    music_source.length = length;
+}
+
+void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }
+
+void shut_down_production() {
+    audio_output_close(audio_output);
+    tune_player_close(tune_player);
+    kill_gl_window();
+}
+
+void shut_down_after_failed_start() {
+    audio_output_close(audio_output);
+    tune_player_close(tune_player);
+}

@@ -1,0 +1,17 @@
+// What start-up plays and how the audio output runs, and the shutdown of the production.
+#pragma once
+
+#include <cstdint>
+
+#include "gl/startup.h"
+
+// The hooks init_demo calls: schedule and first screen, tune player and audio output.
+const StartupHooks& production_startup_hooks();
+// Plays this tune image instead of the built-in one.
+void use_tune_image(const uint8_t* image, uint32_t length);
+// The output's fill cycle runs on the caller's thread (the deterministic mode) instead of its own.
+void use_caller_thread_audio();
+// Shutdown in order: the audio output, the tune player, the window.
+void shut_down_production();
+// The same for a start-up that failed: the output may have been started before the failure.
+void shut_down_after_failed_start();
