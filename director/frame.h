@@ -9,5 +9,5 @@ bool compose_frame(float timer_seconds, bool draw);
 // The values some layers derive from the envelopes every frame (effects 10, 13, 15, 17).
 void update_layer_values();
 
-// Steps 8-18 of the frame: every GL call of the production (render.cpp).
+// The drawing half of a frame: every GL call of the production (render.cpp).
 void render_frame();

@@ -12,7 +12,7 @@ struct FrameClock {
 
 extern FrameClock frame_clock;
 
-// Steps 1-3 of a frame: counts it, takes the timer reading and updates the statistics.
+// The start of a frame: counts it, takes the timer reading and updates the statistics.
 void advance_frame_clock(float timer_seconds);
 // Everything back to the state at program start (tests).
 void reset_frame_clock();

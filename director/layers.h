@@ -2,12 +2,12 @@
 // arrays and transform; untextured layers switch texturing back on when they end.
 #pragma once
 
-// Pixel-space under-layers (step 11).
+// Pixel-space under-layers, drawn before the background pass (which covers them when it runs).
 void draw_emblem();
 void draw_skull();
-// Perspective text (step 14).
+// Perspective text, between the background and the raster-bars passes.
 void draw_text3d();
-// Pixel-space over-layers (step 17), in drawing order.
+// Pixel-space over-layers after the middle passes, in drawing order.
 void draw_logo();
 void draw_triangle_figure();
 void draw_bands();
@@ -15,7 +15,7 @@ void draw_console();
 void draw_overlay();
 void draw_corners();
 
-// The shader pass chain (steps 13, 15, 18).
+// The shader pass chain: before the 3D text, after it, and at the end into the window.
 void run_scene_passes();
 void run_middle_passes();
 void run_final_passes();

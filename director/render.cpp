@@ -1,4 +1,4 @@
-// Steps 8-18 of a frame: the layers in their fixed order into scene_target with the passes
+// The drawing half of a frame: the layers in their fixed order into scene_target with the passes
 // between them; the display pass writes the window.
 #include <GL/gl.h>
 
