@@ -74,3 +74,63 @@ TEST(Commands, UsageErrorsExitWithTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Commands, DumpPrintsHeaderTempoMapChannelsPatchesAndSpeech) {
+    const std::string dir = scratch_dir("dump");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    const CommandResult r = run({"dump", dir + "/demo.bin"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const char* const lines[] = {
+        "header: ticks_per_beat 144, length_ticks 2304, tempo events 2\n",
+        "  0           0.000     480000      125.000   4/4, 8\n",
+        "  1728        3.000     500000      120.000   4/4, 8\n",
+        "last event: tick 2304, bar 4.000, sample 342208 at 44,100 Hz (7.760 s)\n",
+        "  2   44      0       1, 2, 1                      1: 61, 7: 1\n",
+        "  10  40      0       0                            7: 1\n",
+        "channels without notes: 3 4 5 6 7 8 9 11 12 13 14 15\n",
+        "patches: block 303 bytes, 3 programs\n",
+        "  1     108     99     2     3       saw/saw/off             ladder_lp/off\n",
+        "global parameters: 22 bytes: 40 60 20 40 80 84 30 29 0 0 64 0 127 2 0 0 5 110 40 32 60 64\n",
+        "  0 \"!w iy aa r b ae k\"\n",
+    };
+    for (const char* line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+}
+
+// An image whose note keys wrap above 127 (its channel 1 key plane starts at byte 26 + 3 n).
+std::vector<uint8_t> image_with_key(uint8_t first_key_byte) {
+    TuneData tune;
+    tune.tempo = {{0, 480000}};
+    PatchSet set;
+    std::string error;
+    EXPECT_TRUE(load_patch_directory(example("patches"), set, error)) << error;
+    put_patch_set(set, tune);
+    tune.channels[0].lists[tune_list_notes] = {{0, 60, 100}, {100, 60, 0}};
+    std::vector<uint8_t> image;
+    EXPECT_TRUE(encode_tune_image(tune, image, error)) << error;
+    image[26 + 3 * 2] = first_key_byte;
+    return image;
+}
+
+TEST(Commands, DumpRefusesDamagedAndRejectedImages) {
+    const std::string dir = scratch_dir("dump_bad");
+    std::vector<uint8_t> image = image_with_key(60);
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(dir + "/short.bin", image.data(), 30, error));
+    image = image_with_key(200);
+    ASSERT_TRUE(write_file_atomically(dir + "/wrapped.bin", image.data(), image.size(), error));
+    const std::pair<std::string, std::string> cases[] = {
+        {"short.bin", "the image ends inside channel 1's notes (30 bytes, 36 needed)"},
+        {"wrapped.bin", "the tune player rejects the image"},
+        {"none.bin", "cannot read: No such file or directory"},
+    };
+    for (const auto& [file, message] : cases) {
+        const CommandResult r = run({"dump", dir + "/" + file});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "driftwane-tune: " + dir + "/" + file + ": " + message + "\n");
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+}  // namespace

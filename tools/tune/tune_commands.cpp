@@ -4,13 +4,15 @@
 
 #include "tools/tune/song_text.h"
 #include "tools/tune/text_lines.h"
+#include "tools/tune/tune_dump.h"
 #include "tools/tune/tune_image.h"
 
 namespace {
 
 const char* const usage =
     "usage: driftwane-tune build SONG -o TUNE.bin\n"
-    "       driftwane-tune dump TUNE.bin\n";
+    "       driftwane-tune dump TUNE.bin\n"
+    "SONG is a song text (docs/tune-tools.md); TUNE.bin a tune image.\n";
 
 // Positional arguments and "-o FILE"-style options of one command.
 struct Arguments {
@@ -64,6 +66,25 @@ int build(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
+// Reads an image and has both the tools' reader and the tune player accept it.
+bool read_tune_file(const std::string& path, std::vector<uint8_t>& image, TuneData& tune, std::string& error) {
+    if (!read_binary_file(path, image, error)) return false;
+    if (!decode_tune_image(image.data(), image.size(), tune, error) || !tune_player_accepts(image, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+int dump(const Arguments& a, std::string& out, std::string& err) {
+    std::vector<uint8_t> image;
+    TuneData tune;
+    std::string error;
+    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    out = a.positional[0] + "\n" + dump_tune(tune, image.size());
+    return 0;
+}
+
 }  // namespace
 
 int run_tune_command(const std::vector<std::string>& args, std::string& out, std::string& err) {
@@ -78,6 +99,10 @@ int run_tune_command(const std::vector<std::string>& args, std::string& out, std
     if (command == "build") {
         if (!split_arguments(args, {"-o"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
         return build(a, out, err);
+    }
+    if (command == "dump") {
+        if (!split_arguments(args, {}, a, err) || !need(a, 1, {}, command, err)) return 2;
+        return dump(a, out, err);
     }
     err = "driftwane-tune: unknown command '" + command + "'\n" + usage;
     return 2;

@@ -1,0 +1,115 @@
+#include "tools/tune/tune_dump.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "tools/tune/patch_text.h"
+#include "tools/tune/text_lines.h"
+#include "tools/tune/tune_timing.h"
+
+namespace {
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, f);
+    std::vsnprintf(buffer, sizeof buffer, f, args);
+    va_end(args);
+    return buffer;
+}
+
+// Bars of the time signature in force at the start (numerator beats of 4 / denominator).
+double bars_of(const TuneData& tune, uint32_t tick) {
+    uint32_t numerator = 4, denominator = 4;
+    if (!tune.tempo.empty() && tune.tempo[0].numerator && tune.tempo[0].denominator)
+        numerator = tune.tempo[0].numerator, denominator = tune.tempo[0].denominator;
+    return tick / (static_cast<double>(tune.ticks_per_beat) * numerator * 4 / denominator);
+}
+
+const char* const osc_modes[8] = {"off", "saw", "pulse", "sine", "noise", "fm", "aux_a", "aux_b"};
+const char* const filter_modes[8] = {"off", "lowpass", "bandpass", "highpass", "notch", "all", "ladder_lp", "ladder_hp"};
+
+}  // namespace
+
+std::string dump_tune(const TuneData& tune, size_t image_bytes) {
+    std::string out;
+    out += format("image: %zu bytes\n", image_bytes);
+    out += format("header: ticks_per_beat %u, length_ticks %u, tempo events %zu\n", tune.ticks_per_beat,
+                  tune.length_ticks, tune.tempo.size());
+
+    out += "\ntempo map:\n";
+    if (tune.tempo.empty()) out += "  (none: 500000 usec per beat, 120 bpm)\n";
+    else out += "  tick        bar       usec/beat   bpm       signature\n";
+    for (const TuneTempoEvent& t : tune.tempo)
+        out += format("  %-10u  %-8.3f  %-10u  %-8.3f  %u/%u, %u\n", t.tick, bars_of(tune, t.tick), t.usec_per_beat,
+                      60000000.0 / t.usec_per_beat, t.numerator, t.denominator, t.third);
+
+    const uint32_t last = tune_last_tick(tune);
+    bool overflow = false;
+    const std::vector<TuneTimePoint> points = tune_event_samples(tune, 44100, &overflow);
+    const uint64_t last_sample = points.empty() ? 0 : points.back().sample;
+    out += format("\nlast event: tick %u, bar %.3f, sample %llu at 44,100 Hz (%.3f s)%s\n", last, bars_of(tune, last),
+                  static_cast<unsigned long long>(last_sample), last_sample / 44100.0,
+                  overflow ? "; an interval overflows the player's 32-bit sample count" : "");
+
+    out += "\nchannels (1 to 16):\n  ch  notes   bends   programs set, in order       controllers (number: events)\n";
+    uint32_t total_notes = 0, releases = 0;
+    std::string silent;
+    for (uint32_t c = 0; c < tune_channel_count; ++c) {
+        const TuneChannelEvents& ch = tune.channels[c];
+        const auto& notes = ch.lists[tune_list_notes];
+        if (notes.empty()) {
+            silent += " " + std::to_string(c + 1);
+            continue;
+        }
+        total_notes += static_cast<uint32_t>(notes.size());
+        for (const TuneEvent& e : notes) releases += e.b == 0;
+        std::string programs;
+        for (const TuneEvent& e : ch.lists[tune_list_programs]) programs += (programs.empty() ? "" : ", ") + std::to_string(e.a);
+        if (programs.size() > 28) programs = programs.substr(0, 25) + "...";
+        std::string controllers;
+        for (uint32_t n = 1; n <= 7; ++n) {
+            const size_t count = ch.lists[tune_list_controller_1 + n - 1].size();
+            if (count) controllers += (controllers.empty() ? "" : ", ") + std::to_string(n) + ": " + std::to_string(count);
+        }
+        out += format("  %-2u  %-6zu  %-6zu  %-28s %s\n", c + 1, notes.size(), ch.lists[tune_list_pitch_bends].size(),
+                      programs.empty() ? "none" : programs.c_str(), controllers.empty() ? "none" : controllers.c_str());
+    }
+    out += format("  %u note events (%u with velocity 0)", total_notes, releases);
+    out += silent.empty() ? "\n" : "; channels without notes:" + silent + "\n";
+
+    const uint32_t programs = patch_block_program_count(tune.patches.data(), tune.patches.size());
+    out += format("\npatches: block %zu bytes, %u programs\n", tune.patches.size(), programs);
+    out += "  prog  offset  bytes  poly  routes  osc1/osc2/osc3          filter1/filter2\n";
+    for (uint32_t p = 0; p < programs; ++p) {
+        PatchData patch;
+        const uint8_t* e = tune.patches.data() + 4 * p;
+        const uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
+        if (!patch_from_block(tune.patches.data(), tune.patches.size(), p, patch)) {
+            out += format("  %-4u  %-6u  (runs past the block)\n", p, offset);
+            continue;
+        }
+        const std::string oscs = std::string(osc_modes[patch.params[vp_osc1_mode] & 7]) + "/" +
+                                 osc_modes[patch.params[vp_osc2_mode] & 7] + "/" + osc_modes[patch.params[vp_osc3_mode] & 7];
+        const std::string filters = std::string(filter_modes[patch.params[vp_filter1_mode] & 7]) + "/" +
+                                    filter_modes[patch.params[vp_filter2_mode] & 7];
+        out += format("  %-4u  %-6u  %-5zu  %-4u  %-6zu  %-22s  %s\n", p, offset, 90 + 3 * patch.routes.size(),
+                      patch.polyphony, patch.routes.size(), oscs.c_str(), filters.c_str());
+    }
+
+    out += format("\nglobal parameters: %zu bytes:", tune.globals.size());
+    for (uint8_t b : tune.globals) out += " " + std::to_string(b);
+    out += "\n";
+
+    std::vector<std::string> texts;
+    if (tune.speech.empty()) {
+        out += "speech: none (every text is the blank)\n";
+    } else if (read_speech_block(tune.speech, texts)) {
+        out += format("speech: block %zu bytes, %zu text%s\n", tune.speech.size(), texts.size(), texts.size() == 1 ? "" : "s");
+        for (size_t i = 0; i < texts.size(); ++i) out += format("  %zu %s\n", i, quote(texts[i]).c_str());
+    } else {
+        out += format("speech: block %zu bytes with a damaged text table\n", tune.speech.size());
+    }
+    return out;
+}
