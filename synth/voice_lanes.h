@@ -26,10 +26,14 @@ struct DcLaneJob {
 
 inline constexpr uint32_t max_lane_jobs = 64;
 
+// Lanes per vector: 8 where the processor has AVX2, otherwise 4. Either width gives the same results.
+uint32_t lane_width_best();
+
 // Runs every job over n samples (n at most max_frame_length, count at most max_lane_jobs). Jobs must not
-// share buffers: each reads and writes only its own.
-void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n);
-void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
+// share buffers: each reads and writes only its own. width: 4 or 8 (8 only where lane_width_best is 8).
+void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());
+void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n,
+                           uint32_t width = lane_width_best());
 
 // One noise oscillator (mode 4) rendering n samples into its voice's buffer (adding, or multiplying
 // with the ring bit). The state-variable step of the noise filter is a chain like the voice filters'.
@@ -38,4 +42,5 @@ struct NoiseLaneJob {
     float* buffer;
 };
 
-void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
+void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint32_t n,
+                                 uint32_t width = lane_width_best());

@@ -15,13 +15,21 @@ RateConstants rate_44100() {
     return k;
 }
 
+// Four lanes always, eight as well where the processor has them.
+std::vector<uint32_t> widths() {
+    std::vector<uint32_t> w = {4};
+    if (lane_width_best() == 8) w.push_back(8);
+    return w;
+}
+
 }  // namespace
 
 TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
     const RateConstants rate = rate_44100();
     std::mt19937 random(7);
     // Job counts that fill no group, one group, a group and a bit, and the most there can be.
-    for (uint32_t count : {1u, 3u, 4u, 5u, 23u, 64u}) {
+    for (uint32_t width : widths())
+    for (uint32_t count : {1u, 3u, 4u, 5u, 9u, 23u, 64u}) {
         std::vector<VoiceFilter> lane_filters(count), plain_filters(count);
         std::vector<std::vector<float>> lane_in(count), lane_out(count), plain_in(count), plain_out(count);
         std::vector<FilterLaneJob> jobs(count);
@@ -46,13 +54,13 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
             jobs[j] = {&lane_filters[j], lane_in[j].data(), in_place ? lane_in[j].data() : lane_out[j].data()};
         }
         for (int frame = 0; frame < 3; ++frame) {  // states carried over frames
-            voice_filters_run_lanes(jobs.data(), count, n);
+            voice_filters_run_lanes(jobs.data(), count, n, width);
             for (uint32_t j = 0; j < count; ++j) {
                 float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
                 voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
-                ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << count << " " << j;
-                ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << count << " " << j;
-                ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << width << " " << count << " " << j;
             }
         }
     }
@@ -60,7 +68,8 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
 
 TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
     const RateConstants rate = rate_44100();
-    for (uint32_t count : {1u, 6u, 64u}) {
+    for (uint32_t width : widths())
+    for (uint32_t count : {1u, 6u, 9u, 64u}) {
         std::vector<DcBlocker> lane_blockers(count), plain_blockers(count);
         std::vector<std::vector<float>> lane(count), plain(count);
         std::vector<DcLaneJob> jobs(count);
@@ -72,7 +81,7 @@ TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
             plain[j] = lane[j];
             jobs[j] = {&lane_blockers[j], lane[j].data()};
         }
-        dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140);
+        dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140, width);
         for (uint32_t j = 0; j < count; ++j) {
             dc_blocker_process(plain_blockers[j], rate.dc_pole, plain[j].data(), 140);
             ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 140 * sizeof(float))) << j;
@@ -83,7 +92,8 @@ TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
 }
 
 TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
-    for (uint32_t count : {1u, 5u, 64u}) {
+    for (uint32_t width : widths())
+    for (uint32_t count : {1u, 5u, 9u, 64u}) {
         std::vector<Oscillator> lane_osc(count), plain_osc(count);
         std::vector<std::vector<float>> lane(count), plain(count);
         std::vector<NoiseLaneJob> jobs(count);
@@ -103,11 +113,11 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
             jobs[j] = {&lane_osc[j], lane[j].data()};
         }
         for (int frame = 0; frame < 2; ++frame) {
-            noise_oscillators_run_lanes(jobs.data(), count, 128);
+            noise_oscillators_run_lanes(jobs.data(), count, 128, width);
             for (uint32_t j = 0; j < count; ++j) {
                 oscillator_render(plain_osc[j], plain[j].data(), 128, nullptr, nullptr);
-                ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 128 * sizeof(float))) << count << " " << j;
-                ASSERT_EQ(0, std::memcmp(&lane_osc[j], &plain_osc[j], sizeof(Oscillator))) << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 128 * sizeof(float))) << width << " " << count << " " << j;
+                ASSERT_EQ(0, std::memcmp(&lane_osc[j], &plain_osc[j], sizeof(Oscillator))) << width << " " << count << " " << j;
             }
         }
     }

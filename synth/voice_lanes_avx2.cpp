@@ -1,0 +1,16 @@
+// The eight-lane build of the side-by-side voice blocks, for processors with AVX2 (chosen at run time
+// by voice_lanes.cpp). No FMA: every product and sum is rounded on its own, as in the one-voice blocks.
+#if defined(__x86_64__) || defined(__i386__)
+#include <cstring>
+
+#include "synth/numeric.h"
+#include "synth/rate_constants.h"
+#include "synth/voice_lanes.h"
+
+#pragma GCC target("avx2")
+namespace voice_lanes_8 {
+#define LANES 8
+#include "synth/voice_lanes_impl.inc"
+#undef LANES
+}  // namespace voice_lanes_8
+#endif
