@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "synth/numeric.h"
 
 void oscillator_reset(Oscillator& osc, uint32_t seed) {
@@ -134,6 +138,14 @@ inline v4sf fraction4(v4su phase) {
     return __builtin_convertvector(reinterpret_cast<v4si>(phase >> 9), v4sf) * splat(1.0f / 8388608.0f);
 }
 
+inline bool any_lane(v4si mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
 inline void combine4(float* b, v4sf out, bool ring) {
     v4sf x;
     std::memcpy(&x, b, sizeof x);
@@ -169,7 +181,7 @@ void render_averaged(Oscillator& osc, float* b, uint32_t n) {
             const v4sf q = (splat(2.0f) * d - splat(f)) / blend(below, splat(k), splat(1.0f - k));
             out = splat(g) * blend(below, splat(1.0f) + q, splat(1.0f) - q);
         }
-        if (transition[0] | transition[1] | transition[2] | transition[3]) {
+        if (any_lane(transition)) {
             for (int lane = 0; lane < 4; ++lane) {
                 if (!transition[lane]) continue;
                 const uint32_t p = phase + static_cast<uint32_t>(lane) * inc;
