@@ -28,39 +28,40 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
     const RateConstants rate = rate_44100();
     std::mt19937 random(7);
     // Job counts that fill no group, one group, a group and a bit, and the most there can be.
-    for (uint32_t width : widths())
-    for (uint32_t count : {1u, 3u, 4u, 5u, 9u, 23u, 64u}) {
-        std::vector<VoiceFilter> lane_filters(count), plain_filters(count);
-        std::vector<std::vector<float>> lane_in(count), lane_out(count), plain_in(count), plain_out(count);
-        std::vector<FilterLaneJob> jobs(count);
-        const uint32_t n = 128;
-        for (uint32_t j = 0; j < count; ++j) {
-            VoiceFilter& f = lane_filters[j];
-            voice_filter_reset(f);
-            const float p[3] = {static_cast<float>(j % 8), static_cast<float>(random() % 129),
-                                static_cast<float>(random() % 129)};
-            voice_filter_set_parameters(f, p, rate);
-            // Start from a state that is not all zero.
-            f.low = 0.01f * (j % 5);
-            f.band = -0.02f * (j % 3);
-            for (int s = 0; s < 5; ++s) f.s[s] = 0.003f * s * (j % 4);
-            plain_filters[j] = f;
-            lane_in[j].resize(n);
-            for (float& x : lane_in[j]) x = static_cast<float>(static_cast<int32_t>(random() % 2001) - 1000) / 1000.0f;
-            plain_in[j] = lane_in[j];
-            lane_out[j].assign(n, 0.0f);
-            plain_out[j].assign(n, 0.0f);
-            const bool in_place = j % 3 == 0;
-            jobs[j] = {&lane_filters[j], lane_in[j].data(), in_place ? lane_in[j].data() : lane_out[j].data()};
-        }
-        for (int frame = 0; frame < 3; ++frame) {  // states carried over frames
-            voice_filters_run_lanes(jobs.data(), count, n, width);
+    for (uint32_t width : widths()) {
+        for (uint32_t count : {1u, 3u, 4u, 5u, 9u, 23u, 64u}) {
+            std::vector<VoiceFilter> lane_filters(count), plain_filters(count);
+            std::vector<std::vector<float>> lane_in(count), lane_out(count), plain_in(count), plain_out(count);
+            std::vector<FilterLaneJob> jobs(count);
+            const uint32_t n = 128;
             for (uint32_t j = 0; j < count; ++j) {
-                float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
-                voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
-                ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
-                ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
-                ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << width << " " << count << " " << j;
+                VoiceFilter& f = lane_filters[j];
+                voice_filter_reset(f);
+                const float p[3] = {static_cast<float>(j % 8), static_cast<float>(random() % 129),
+                                    static_cast<float>(random() % 129)};
+                voice_filter_set_parameters(f, p, rate);
+                // Start from a state that is not all zero.
+                f.low = 0.01f * (j % 5);
+                f.band = -0.02f * (j % 3);
+                for (int s = 0; s < 5; ++s) f.s[s] = 0.003f * s * (j % 4);
+                plain_filters[j] = f;
+                lane_in[j].resize(n);
+                for (float& x : lane_in[j]) x = static_cast<float>(static_cast<int32_t>(random() % 2001) - 1000) / 1000.0f;
+                plain_in[j] = lane_in[j];
+                lane_out[j].assign(n, 0.0f);
+                plain_out[j].assign(n, 0.0f);
+                const bool in_place = j % 3 == 0;
+                jobs[j] = {&lane_filters[j], lane_in[j].data(), in_place ? lane_in[j].data() : lane_out[j].data()};
+            }
+            for (int frame = 0; frame < 3; ++frame) {  // states carried over frames
+                voice_filters_run_lanes(jobs.data(), count, n, width);
+                for (uint32_t j = 0; j < count; ++j) {
+                    float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
+                    voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
+                    ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
+                    ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
+                    ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << width << " " << count << " " << j;
+                }
             }
         }
     }
@@ -68,56 +69,58 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
 
 TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
     const RateConstants rate = rate_44100();
-    for (uint32_t width : widths())
-    for (uint32_t count : {1u, 6u, 9u, 64u}) {
-        std::vector<DcBlocker> lane_blockers(count), plain_blockers(count);
-        std::vector<std::vector<float>> lane(count), plain(count);
-        std::vector<DcLaneJob> jobs(count);
-        for (uint32_t j = 0; j < count; ++j) {
-            lane_blockers[j] = {0.1f * j, -0.05f * j};
-            plain_blockers[j] = lane_blockers[j];
-            lane[j].resize(140);
-            for (uint32_t i = 0; i < 140; ++i) lane[j][i] = (i + j) % 7 == 0 ? 1.0f : 1e-7f * i;
-            plain[j] = lane[j];
-            jobs[j] = {&lane_blockers[j], lane[j].data()};
-        }
-        dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140, width);
-        for (uint32_t j = 0; j < count; ++j) {
-            dc_blocker_process(plain_blockers[j], rate.dc_pole, plain[j].data(), 140);
-            ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 140 * sizeof(float))) << j;
-            EXPECT_EQ(lane_blockers[j].x_prev, plain_blockers[j].x_prev);
-            EXPECT_EQ(lane_blockers[j].y_prev, plain_blockers[j].y_prev);
+    for (uint32_t width : widths()) {
+        for (uint32_t count : {1u, 6u, 9u, 64u}) {
+            std::vector<DcBlocker> lane_blockers(count), plain_blockers(count);
+            std::vector<std::vector<float>> lane(count), plain(count);
+            std::vector<DcLaneJob> jobs(count);
+            for (uint32_t j = 0; j < count; ++j) {
+                lane_blockers[j] = {0.1f * j, -0.05f * j};
+                plain_blockers[j] = lane_blockers[j];
+                lane[j].resize(140);
+                for (uint32_t i = 0; i < 140; ++i) lane[j][i] = (i + j) % 7 == 0 ? 1.0f : 1e-7f * i;
+                plain[j] = lane[j];
+                jobs[j] = {&lane_blockers[j], lane[j].data()};
+            }
+            dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140, width);
+            for (uint32_t j = 0; j < count; ++j) {
+                dc_blocker_process(plain_blockers[j], rate.dc_pole, plain[j].data(), 140);
+                ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 140 * sizeof(float))) << j;
+                EXPECT_EQ(lane_blockers[j].x_prev, plain_blockers[j].x_prev);
+                EXPECT_EQ(lane_blockers[j].y_prev, plain_blockers[j].y_prev);
+            }
         }
     }
 }
 
 TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
-    for (uint32_t width : widths())
-    for (uint32_t count : {1u, 5u, 9u, 64u}) {
-        std::vector<Oscillator> lane_osc(count), plain_osc(count);
-        std::vector<std::vector<float>> lane(count), plain(count);
-        std::vector<NoiseLaneJob> jobs(count);
-        for (uint32_t j = 0; j < count; ++j) {
-            Oscillator& o = lane_osc[j];
-            o = Oscillator{};
-            oscillator_reset(o, oscillator_seeds[j % 3] + j);
-            o.mode = osc_noise;
-            o.ring = j % 4 == 1;
-            o.gain = 0.1f * (j % 9 + 1);
-            o.noise_cutoff = 0.05f * (j % 20);
-            o.noise_damping = 1.0f - 0.04f * (j % 25);
-            o.increment = 1000u * j;
-            plain_osc[j] = o;
-            lane[j].assign(128, 0.25f + 0.01f * j);
-            plain[j] = lane[j];
-            jobs[j] = {&lane_osc[j], lane[j].data()};
-        }
-        for (int frame = 0; frame < 2; ++frame) {
-            noise_oscillators_run_lanes(jobs.data(), count, 128, width);
+    for (uint32_t width : widths()) {
+        for (uint32_t count : {1u, 5u, 9u, 64u}) {
+            std::vector<Oscillator> lane_osc(count), plain_osc(count);
+            std::vector<std::vector<float>> lane(count), plain(count);
+            std::vector<NoiseLaneJob> jobs(count);
             for (uint32_t j = 0; j < count; ++j) {
-                oscillator_render(plain_osc[j], plain[j].data(), 128, nullptr, nullptr);
-                ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 128 * sizeof(float))) << width << " " << count << " " << j;
-                ASSERT_EQ(0, std::memcmp(&lane_osc[j], &plain_osc[j], sizeof(Oscillator))) << width << " " << count << " " << j;
+                Oscillator& o = lane_osc[j];
+                o = Oscillator{};
+                oscillator_reset(o, oscillator_seeds[j % 3] + j);
+                o.mode = osc_noise;
+                o.ring = j % 4 == 1;
+                o.gain = 0.1f * (j % 9 + 1);
+                o.noise_cutoff = 0.05f * (j % 20);
+                o.noise_damping = 1.0f - 0.04f * (j % 25);
+                o.increment = 1000u * j;
+                plain_osc[j] = o;
+                lane[j].assign(128, 0.25f + 0.01f * j);
+                plain[j] = lane[j];
+                jobs[j] = {&lane_osc[j], lane[j].data()};
+            }
+            for (int frame = 0; frame < 2; ++frame) {
+                noise_oscillators_run_lanes(jobs.data(), count, 128, width);
+                for (uint32_t j = 0; j < count; ++j) {
+                    oscillator_render(plain_osc[j], plain[j].data(), 128, nullptr, nullptr);
+                    ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 128 * sizeof(float))) << width << " " << count << " " << j;
+                    ASSERT_EQ(0, std::memcmp(&lane_osc[j], &plain_osc[j], sizeof(Oscillator))) << width << " " << count << " " << j;
+                }
             }
         }
     }
