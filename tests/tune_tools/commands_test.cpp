@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include <cmath>
+
+#include "audio/wav_file.h"
 #include "tools/tune/tune_commands.h"
 
 namespace {
@@ -131,6 +134,66 @@ TEST(Commands, DumpRefusesDamagedAndRejectedImages) {
         EXPECT_EQ(r.err, "driftwane-tune: " + dir + "/" + file + ": " + message + "\n");
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// RMS level in dBFS of stereo samples [from, to) of a WAV.
+double level_dbfs(const WavData& wav, size_t from, size_t to) {
+    double sum = 0.0;
+    for (size_t i = 2 * from; i < 2 * to; ++i) sum += static_cast<double>(wav.values[i]) * wav.values[i];
+    return 10.0 * std::log10(sum / (2.0 * (to - from)) / (32768.0 * 32768.0) + 1e-30);
+}
+
+TEST(Commands, RenderPlaysTheTuneThroughThePlayerIntoAWav) {
+    const std::string dir = scratch_dir("render");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    const CommandResult r = run({"render", dir + "/demo.bin", "-o", dir + "/demo.wav"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(dir + "/demo.wav: 9.760 s, peak ", 0), 0u) << r.out;
+    WavData wav;
+    ASSERT_TRUE(read_wav_file((dir + "/demo.wav").c_str(), wav));
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sample_rate, 44100);
+    EXPECT_EQ(wav.values.size(), 2u * (342208 + 88200));  // the last event, then the 2 s tail
+    for (size_t b = 0; b < 3; ++b) EXPECT_GT(level_dbfs(wav, b * 84672, (b + 1) * 84672), -30.0) << b;
+    EXPECT_LT(level_dbfs(wav, 430408 - 22050, 430408), level_dbfs(wav, 84672, 2 * 84672) - 20.0);
+
+    ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/short.wav", "--seconds", "0.5"}).code, 0);
+    ASSERT_TRUE(read_wav_file((dir + "/short.wav").c_str(), wav));
+    EXPECT_EQ(wav.values.size(), 2u * 22050);
+}
+
+// Notes that start at bar 1 sound from sample 84,672 on, not before.
+TEST(Commands, RenderPutsTheNotesWhereTheSongHasThem) {
+    const std::string dir = scratch_dir("render_late");
+    write_text(dir + "/late.song", "patches \"" + example("patches") +
+                                       "\"\nchannel 1 program=lead\npattern p channel 1\n0 A3/12 E4/12\nbar 1 p\n");
+    ASSERT_EQ(run({"build", dir + "/late.song", "-o", dir + "/late.bin"}).code, 0);
+    ASSERT_EQ(run({"render", dir + "/late.bin", "-o", dir + "/late.wav", "--seconds", "2.5"}).code, 0);
+    WavData wav;
+    ASSERT_TRUE(read_wav_file((dir + "/late.wav").c_str(), wav));
+    EXPECT_LT(level_dbfs(wav, 0, 84672 - 128), -90.0);
+    EXPECT_GT(level_dbfs(wav, 84672 + 128, 84672 + 4410), -40.0);
+}
+
+TEST(Commands, RenderRefusesBadImagesAndArguments) {
+    const std::string dir = scratch_dir("render_bad");
+    const std::vector<uint8_t> image = image_with_key(200);
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(dir + "/wrapped.bin", image.data(), image.size(), error));
+    const CommandResult r = run({"render", dir + "/wrapped.bin", "-o", dir + "/out.wav"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "driftwane-tune: " + dir + "/wrapped.bin: the tune player rejects the image\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.wav"));
+    for (const char* seconds : {"-1", "x", "4000"})
+        EXPECT_EQ(run({"render", dir + "/wrapped.bin", "-o", dir + "/out.wav", "--seconds", seconds}).code, 2);
+    const std::vector<uint8_t> good = image_with_key(60);
+    ASSERT_TRUE(write_file_atomically(dir + "/good.bin", good.data(), good.size(), error));
+    EXPECT_EQ(run({"render", dir + "/good.bin", "-o", dir + "/no/dir/out.wav"}).code, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace

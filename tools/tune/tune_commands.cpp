@@ -1,10 +1,14 @@
 #include "tools/tune/tune_commands.h"
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "tools/tune/song_text.h"
 #include "tools/tune/text_lines.h"
 #include "tools/tune/tune_dump.h"
+#include "tools/tune/tune_render.h"
+#include "tools/tune/tune_timing.h"
 #include "tools/tune/tune_image.h"
 
 namespace {
@@ -12,6 +16,7 @@ namespace {
 const char* const usage =
     "usage: driftwane-tune build SONG -o TUNE.bin\n"
     "       driftwane-tune dump TUNE.bin\n"
+    "       driftwane-tune render TUNE.bin -o OUT.wav [--seconds S | --tail S]\n"
     "SONG is a song text (docs/tune-tools.md); TUNE.bin a tune image.\n";
 
 // Positional arguments and "-o FILE"-style options of one command.
@@ -85,6 +90,41 @@ int dump(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
+// A length in seconds, 0 to 3,600.
+bool parse_seconds(const std::string& text, double& seconds) {
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && seconds >= 0.0 && seconds <= 3600.0;
+}
+
+int render(const Arguments& a, std::string& out, std::string& err) {
+    double seconds = 0.0, tail = 2.0;
+    const bool fixed = a.options.count("--seconds") > 0;
+    if ((fixed && !parse_seconds(a.options.at("--seconds"), seconds)) ||
+        (a.options.count("--tail") && !parse_seconds(a.options.at("--tail"), tail)) ||
+        (fixed && a.options.count("--tail"))) {
+        err = std::string("driftwane-tune render: --seconds or --tail takes 0 to 3600 seconds, not both\n") + usage;
+        return 2;
+    }
+    std::vector<uint8_t> image;
+    TuneData tune;
+    std::string error;
+    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    const std::vector<TuneTimePoint> points = tune_event_samples(tune, 44100);
+    const uint64_t samples = fixed ? static_cast<uint64_t>(std::llround(seconds * 44100))
+                                   : (points.empty() ? 0 : points.back().sample) + static_cast<uint64_t>(std::llround(tail * 44100));
+    RenderSummary summary;
+    const std::string& target = a.options.at("-o");
+    if (!render_tune_to_wav(image, samples, target, summary, error)) return fail(err, error);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %.3f s, peak %d (%.1f dBFS), %llu values at the limit, RMS %.1f dBFS\n",
+                  target.c_str(), summary.samples / 44100.0, summary.peak,
+                  summary.peak ? 20.0 * std::log10(summary.peak / 32768.0) : -200.0,
+                  static_cast<unsigned long long>(summary.limited_values), summary.rms_dbfs);
+    out = line;
+    return 0;
+}
+
 }  // namespace
 
 int run_tune_command(const std::vector<std::string>& args, std::string& out, std::string& err) {
@@ -103,6 +143,10 @@ int run_tune_command(const std::vector<std::string>& args, std::string& out, std
     if (command == "dump") {
         if (!split_arguments(args, {}, a, err) || !need(a, 1, {}, command, err)) return 2;
         return dump(a, out, err);
+    }
+    if (command == "render") {
+        if (!split_arguments(args, {"-o", "--seconds", "--tail"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
+        return render(a, out, err);
     }
     err = "driftwane-tune: unknown command '" + command + "'\n" + usage;
     return 2;
