@@ -84,6 +84,19 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         dc_jobs[i] = {&voice.dc_blocker, b};
     }
     dc_blockers_run_lanes(dc_jobs, count, state.rate.dc_pole, n);
+
+    MixLaneJob mix_jobs[synth_voice_count];
+    for (uint32_t i = 0; i < count; ++i)
+        mix_jobs[i] = {&state.voices[list[i]], state.voice_work[list[i]], state.voice_second[list[i]]};
+    voice_mix_gains_run_lanes(mix_jobs, count, n);
+}
+
+// The second half of voice_mix: the voice's contributions added into the channel.
+void add_voice_into_channel(const float* left, const float* right, float* channel, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        channel[2 * i] += left[i];
+        channel[2 * i + 1] += right[i];
+    }
 }
 
 }  // namespace
@@ -128,7 +141,7 @@ void synth_render_frame(SynthState& state) {
         for (int32_t v = 0; v < synth_voice_count; ++v) {
             if (state.voice_map[v] != c) continue;
             if (batched[v])
-                voice_mix(state.voices[v], state.voice_work[v], state.channel_buffer, n);
+                add_voice_into_channel(state.voice_work[v], state.voice_second[v], state.channel_buffer, n);
             else
                 voice_render(state.voices[v], voice_buffers, n, state.rate);
         }

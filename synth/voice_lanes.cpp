@@ -17,6 +17,7 @@ namespace voice_lanes_8 {
 void run_filters(const FilterLaneJob* jobs, uint32_t count, uint32_t n);
 void run_dc(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
 void run_noise(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
+void run_mix_gains(const MixLaneJob* jobs, uint32_t count, uint32_t n);
 }  // namespace voice_lanes_8
 
 uint32_t lane_width_best() {
@@ -50,4 +51,12 @@ void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint3
 #endif
     (void)width;
     voice_lanes_4::run_noise(jobs, count, n);
+}
+
+void voice_mix_gains_run_lanes(const MixLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width) {
+#ifdef SYNTH_HAS_EIGHT_LANES
+    if (width == 8) return voice_lanes_8::run_mix_gains(jobs, count, n);
+#endif
+    (void)width;
+    voice_lanes_4::run_mix_gains(jobs, count, n);
 }

@@ -9,6 +9,7 @@
 
 #include "synth/dc_blocker.h"
 #include "synth/oscillator.h"
+#include "synth/voice.h"
 #include "synth/voice_filter.h"
 
 // One filter pass: n samples from in to out (may be the same buffer), stride 1.
@@ -44,3 +45,15 @@ struct NoiseLaneJob {
 
 void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint32_t n,
                                  uint32_t width = lane_width_best());
+
+// The first half of voice_mix for one voice: buffer (n samples of the voice's output) is replaced by
+// what the voice adds to the left side, y x pan left + 2^-18, and right receives y x pan right + 2^-18,
+// with y = sample x the ramped volume; the voice's current volume ends where voice_mix leaves it.
+// Adding buffer and right into the channel in voice order then completes voice_mix exactly.
+struct MixLaneJob {
+    VoiceState* voice;
+    float* buffer;
+    float* right;
+};
+
+void voice_mix_gains_run_lanes(const MixLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());

@@ -1,6 +1,7 @@
 // The side-by-side voice filters and DC blockers must give exactly what the one-voice blocks give.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -123,5 +124,38 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
                 }
             }
         }
+    }
+}
+
+TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
+    for (uint32_t width : widths()) {
+        const uint32_t count = 11, n = 128;
+        std::vector<VoiceState> lane_voices(count), plain_voices(count);
+        std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
+        std::vector<MixLaneJob> jobs(count);
+        for (uint32_t j = 0; j < count; ++j) {
+            VoiceState& v = lane_voices[j];
+            v = VoiceState{};
+            v.current_volume = 0.05f * j;
+            v.volume_step = (0.3f - 0.02f * j) / 128.0f;
+            v.pan_left = std::sqrt(1.0f - j / 12.0f);
+            v.pan_right = std::sqrt(j / 12.0f);
+            plain_voices[j] = v;
+            left[j].resize(n);
+            for (uint32_t i = 0; i < n; ++i) left[j][i] = std::sin(0.1f * (i + 7 * j));
+            jobs[j] = {&lane_voices[j], left[j].data(), right[j].data()};
+        }
+        const std::vector<std::vector<float>> outputs = left;
+        voice_mix_gains_run_lanes(jobs.data(), count, n, width);
+        std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
+        for (uint32_t j = 0; j < count; ++j) {
+            for (uint32_t i = 0; i < n; ++i) {
+                lane_channel[2 * i] += left[j][i];
+                lane_channel[2 * i + 1] += right[j][i];
+            }
+            voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
+            EXPECT_EQ(lane_voices[j].current_volume, plain_voices[j].current_volume) << width << " " << j;
+        }
+        ASSERT_EQ(0, std::memcmp(lane_channel.data(), plain_channel.data(), 2 * n * sizeof(float))) << width;
     }
 }
