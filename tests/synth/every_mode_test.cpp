@@ -65,11 +65,11 @@ std::vector<uint8_t> loud_globals() {
     return g;
 }
 
-void run_scene(const std::vector<uint8_t>& patch, const char* what, int value) {
+void run_scene(const std::vector<uint8_t>& patch, const char* what, int value, int32_t rate = 44100) {
     std::vector<uint8_t> receiver = patch;
     receiver[vp_osc3_mode] = osc_aux_a;
     receiver[vp_osc3_mode + 5] = 127;
-    Instance synth({patch, receiver}, 44100, loud_globals());
+    Instance synth({patch, receiver}, rate, loud_globals());
     synth.events({0x90, 0x24, 0x7F, 0x30, 0x64, 0x54, 0x40, 0x7F, 0x7F, 0xC1, 0x01, 0x91, 0x3C, 0x64});
     std::vector<float> out = synth.render(128 * 40);
     synth.events({0x80, 0x24, 0, 0x30, 0, 0x54, 0, 0x7F, 0, 0x81, 0x3C, 0});
@@ -103,6 +103,7 @@ TEST(EveryMode, FilterModesAndRoutings) {
             p[vp_filter_routing] = static_cast<uint8_t>(routing);
             p[vp_filter_balance] = static_cast<uint8_t>(routing * 60);
             run_scene(p, "filter", mode * 3 + routing);
+            if (routing == 1) run_scene(p, "filter at 96 kHz", mode, 96000);  // the longest frame, 279
         }
 }
 
