@@ -24,9 +24,11 @@ void update_channel_parameters(SynthState& state, int32_t channel) {
     channel_strip_set_parameters(state.channels[channel], p, state.rate);
 }
 
-// Runs the voice chain up to the mix for every owned voice that reads no aux bus, all voices side by
-// side; the results wait in voice_work until their channel mixes them. The per-voice order of the
-// blocks is that of voice_render: oscillators, filters by routing, distortion, DC blocker.
+// Runs the voice chain for every owned voice that reads no aux bus, all voices side by side, up to
+// what each adds to the channel: left in voice_work, right in voice_second, waiting for their channel's
+// turn. The per-voice order of the blocks is that of voice_render: oscillators, filters by routing,
+// distortion, DC blocker, volume ramp and pan; the channel then adds its voices in voice order, so the
+// sums are the same as voice_render's to the last bit.
 void render_independent_voices(SynthState& state, bool batched[synth_voice_count]) {
     const uint32_t n = state.rate.frame_length;
     int32_t list[synth_voice_count];
