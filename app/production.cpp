@@ -1,6 +1,7 @@
 #include "app/production.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/capture.h"
@@ -11,6 +12,7 @@
 #include "app/production_hooks.h"
 #include "app/tune_file.h"
 #include "director/director.h"
+#include "director/director_state.h"
 #include "director/screen_texts.h"
 #include "gl/shell_state.h"
 #include "platform/platform.h"
@@ -49,6 +51,12 @@ int run_live(const AppOptions& options) {
     }
     draw_frame();
     platform::backend().swap_buffers(gl_device_context());
+    if (options.from > 0.0) {
+        // Start in the middle: the music is seeked, and the schedule catches up one screen per
+        // frame with every screen set up on the way, without drawing those frames.
+        const int target = director_seek(static_cast<float>(options.from));
+        for (int i = 0; i < screen_count && director_state.screen_index != target; ++i) draw_frame(false);
+    }
     const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
     shut_down_production();
     return exit_code;
@@ -81,6 +89,15 @@ int run_screenshots(const AppOptions& options) {
 }  // namespace
 
 int run_production(const AppOptions& options) {
+    if (!options.capture && options.from >= production_seconds) {
+        std::fprintf(stderr, "driftwane: --from %.3f is beyond the end of the production (%.2f s)\n", options.from,
+                     production_seconds);
+        return 2;
+    }
+    if (options.from >= 0.0 && options.screenshot_count > 0) {
+        std::fprintf(stderr, "driftwane: --from applies to a live run or a capture, not to screenshots\n");
+        return 2;
+    }
     prepare_shell(options);
     if (options.tune) {
         const uint8_t* image = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace {
-constexpr long max_tune_bytes = 1 << 20;
+constexpr long max_tune_bytes = 4 << 20;  // a 1 MiB patch block plus every other section fits
 std::vector<uint8_t> tune_bytes;  // kept for the whole run
 }  // namespace
 

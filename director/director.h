@@ -19,3 +19,9 @@ void director_set_up_schedule();
 // schedule, set-up, synchronisation and envelope update runs but no GL call is made: the
 // deterministic mode fast-forwards with it. Always returns true.
 bool draw_frame(bool draw = true);
+
+// Starts the production at `seconds` of production time, after the first frame has set up the boot
+// screen: the music is seeked there and the clock shifted; the following frames catch the schedule
+// up one screen per frame, setting up each screen on the way (draw them with draw false to skip
+// their pictures). Returns the schedule position the production is heading for.
+int director_seek(float seconds);

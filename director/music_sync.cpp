@@ -72,6 +72,16 @@ void restart_music() {
     s.audio_clock = true;
 }
 
+void seek_music(float seconds) {
+    SyncState& s = sync_state;
+    const uint32_t milliseconds = static_cast<uint32_t>(std::lround(static_cast<double>(seconds) * 1000.0));
+    music_link.lock();
+    music_link.stop();
+    music_link.play_from(milliseconds);
+    music_link.unlock();
+    s.clock_offset = frame_clock.clock_now - seconds;
+}
+
 void trigger(SyncEnvelope& envelope) {
     envelope.start = frame_clock.anim_time;
     envelope.active = true;

@@ -67,6 +67,9 @@ void reset_sync_state();
 // All of these read the frame clock (frame_clock.clock_now, frame_clock.anim_time).
 void update_demo_time();
 void restart_music();
+// Plays the music from `seconds` of production time and shifts the production clock to match: as
+// at a restart, demo_time reaches `seconds` when the first seeked audio is heard.
+void seek_music(float seconds);
 void update_sync();
 void update_envelopes();
 void trigger(SyncEnvelope& envelope);

@@ -294,3 +294,28 @@ TEST_F(DirectorTest, RestartGivesUpOnAnOutputThatNeverMoves) {
 }
 
 }  // namespace
+
+// Starting in the middle: the music is seeked under the lock, the clock jumps, and the schedule
+// catches up one screen per frame, setting up each screen on the way.
+TEST_F(DirectorTest, SeekPlaysFromThereAndCatchesTheScheduleUp) {
+    frame(0.5f);  // the boot screen restarts the music
+    ASSERT_EQ(director_state.screen_index, 1);
+    const int target = director_seek(100.0f);
+    EXPECT_EQ(fake_music.last_play_position, 100000u);
+    EXPECT_TRUE(fake_music.all_calls_locked);
+    EXPECT_FALSE(fake_music.locked);
+    // 100 s lies in the bars 51-55 of the dots screen (position 9 ends at 55 bars = 105.6 s).
+    EXPECT_EQ(target, 9);
+    // The audio clock keeps running from where it was: from the seek on, it counts from 100 s.
+    float t = 0.5f;
+    int previous = director_state.screen_index;
+    for (int i = 0; i < 20; ++i) {
+        t += 1.0f / 60.0f;
+        frame(t);
+        EXPECT_LE(director_state.screen_index, previous + 1) << "one screen per frame";
+        previous = director_state.screen_index;
+    }
+    EXPECT_EQ(director_state.screen_index, target);
+    EXPECT_NEAR(sync_state.demo_time, 100.0f + (t - 0.5f), 0.05f);
+    EXPECT_EQ(sync_state.order, static_cast<int>(sync_state.demo_time / 1.92f));
+}

@@ -1,0 +1,11 @@
+// Starting the production somewhere in the middle, for anyone checking one screen.
+#include "director/director.h"
+#include "director/director_state.h"
+#include "director/music_sync.h"
+
+int director_seek(float seconds) {
+    seek_music(seconds);
+    int position = 0;
+    while (position < screen_count - 1 && screen_end_times[position] <= seconds) ++position;
+    return position;
+}
