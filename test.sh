@@ -12,13 +12,16 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
-  sanitized='^(synth|synth_effects|speech|music|audio|director_logic|app)_'
+  # The platform-free suites, the director and the shell; the end-to-end runs stay out (they
+  # start the program itself and would only be slow here).
+  sanitized='^(synth|speech|music|audio|director|app|assets|tune)[._]'
+  unsanitized='e2e|live'
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRIFTWANE_SANITIZE=ON -DDRIFTWANE_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$sanitized"
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$sanitized" -E "$unsanitized"
 
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_TSAN=ON -DDRIFTWANE_BENCH=OFF
   cmake --build build-tsan -j "$jobs"
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^audio_'
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^audio[._]' -E "$unsanitized"
 fi
