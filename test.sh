@@ -22,6 +22,6 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$sanitized" -E "$unsanitized"
 
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_TSAN=ON -DDRIFTWANE_BENCH=OFF
-  cmake --build build-tsan -j "$jobs"
+  cmake --build build-tsan -j "$jobs" --target audio_tests audio_alloc_tests audio_race_tests
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^audio[._]' -E "$unsanitized"
 fi
