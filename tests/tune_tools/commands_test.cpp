@@ -197,3 +197,80 @@ TEST(Commands, RenderRefusesBadImagesAndArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole road through the commands: song text -> image -> MIDI (formats 1 and 0) -> image gives
+// the same events and the same patch and global blocks.
+TEST(Commands, SongImageMidiImageRoundTrip) {
+    const std::string dir = scratch_dir("midi_round_trip");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    TuneData first;
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(read_binary_file(dir + "/demo.bin", image, error));
+    ASSERT_TRUE(decode_tune_image(image.data(), image.size(), first, error)) << error;
+    for (const char* format : {"1", "0"}) {
+        const CommandResult exported = run({"export-midi", dir + "/demo.bin", "-o", dir + "/demo.mid", "--format", format});
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        EXPECT_EQ(exported.out.rfind(dir + "/demo.mid: format " + format + ", ", 0), 0u) << exported.out;
+        const CommandResult imported =
+            run({"import-midi", dir + "/demo.mid", "--patches", example("patches"), "-o", dir + "/again.bin"});
+        ASSERT_EQ(imported.code, 0) << imported.err;
+        EXPECT_TRUE(imported.err.empty()) << imported.err;
+        TuneData second;
+        ASSERT_TRUE(read_binary_file(dir + "/again.bin", image, error));
+        ASSERT_TRUE(decode_tune_image(image.data(), image.size(), second, error)) << error;
+        EXPECT_EQ(second.ticks_per_beat, first.ticks_per_beat);
+        EXPECT_EQ(second.length_ticks, first.length_ticks);
+        EXPECT_EQ(second.tempo, first.tempo);
+        for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(second.channels[c], first.channels[c]) << c;
+        EXPECT_EQ(second.patches, first.patches);
+        EXPECT_EQ(second.globals, first.globals);
+        EXPECT_TRUE(second.speech.empty());  // speech texts have no place in a MIDI file
+    }
+}
+
+std::vector<uint8_t> midi_bytes(std::initializer_list<uint8_t> track) {
+    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                              static_cast<uint8_t>(track.size())};
+    for (uint8_t b : track) f.push_back(b);
+    return f;
+}
+
+TEST(Commands, ImportMidiWarnsOncePerSkippedKindAndRefusesBadInput) {
+    const std::string dir = scratch_dir("import");
+    std::string error;
+    const std::vector<uint8_t> good = midi_bytes({0x00, 0xC0, 1, 0x00, 0x90, 40, 90, 0x00, 0xB0, 64, 127, 0x00, 0xB0, 64,
+                                                  0, 0x30, 0x80, 40, 0, 0x00, 0xFF, 0x2F, 0x00});
+    ASSERT_TRUE(write_file_atomically(dir + "/good.mid", good.data(), good.size(), error));
+    const CommandResult r = run({"import-midi", dir + "/good.mid", "--patches", example("patches"), "-o", dir + "/good.bin"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "driftwane-tune: warning: " + dir + "/good.mid: skipped 2 events of controller 64\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/good.bin"));
+
+    const std::vector<uint8_t> program9 = midi_bytes({0x00, 0xC2, 9, 0x00, 0x92, 40, 90, 0x00, 0xFF, 0x2F, 0x00});
+    ASSERT_TRUE(write_file_atomically(dir + "/program9.mid", program9.data(), program9.size(), error));
+    const std::vector<uint8_t> cut = midi_bytes({0x00, 0x90, 40});
+    ASSERT_TRUE(write_file_atomically(dir + "/cut.mid", cut.data(), cut.size(), error));
+    const std::pair<std::string, std::string> cases[] = {
+        {"program9.mid", dir + "/program9.mid: channel 3 selects program 9 at tick 0, which has no patch in " +
+                             example("patches")},
+        {"cut.mid", dir + "/cut.mid: damaged MIDI file: track 1 ends inside a channel message at byte 25"},
+    };
+    for (const auto& [file, message] : cases) {
+        const CommandResult bad = run({"import-midi", dir + "/" + file, "--patches", example("patches"), "-o", dir + "/x.bin"});
+        EXPECT_EQ(bad.code, 1);
+        EXPECT_EQ(bad.err, "driftwane-tune: " + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/x.bin"));
+    }
+    const CommandResult no_patches = run({"import-midi", dir + "/good.mid", "--patches", dir, "-o", dir + "/x.bin"});
+    EXPECT_EQ(no_patches.code, 1);
+    EXPECT_EQ(no_patches.err, "driftwane-tune: " + dir + ": expected a patch for program 0 (0-<name>.patch): every channel starts on it\n");
+    EXPECT_EQ(run({"import-midi", dir + "/good.mid", "-o", dir + "/x.bin"}).code, 2);
+    EXPECT_EQ(run({"export-midi", dir + "/good.bin", "-o", dir + "/x.mid", "--format", "2"}).code, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.mid"));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "tools/tune/midi_file.h"
 #include "tools/tune/song_text.h"
 #include "tools/tune/text_lines.h"
 #include "tools/tune/tune_dump.h"
@@ -17,6 +18,8 @@ const char* const usage =
     "usage: driftwane-tune build SONG -o TUNE.bin\n"
     "       driftwane-tune dump TUNE.bin\n"
     "       driftwane-tune render TUNE.bin -o OUT.wav [--seconds S | --tail S]\n"
+    "       driftwane-tune export-midi TUNE.bin -o SONG.mid [--format 0|1]\n"
+    "       driftwane-tune import-midi SONG.mid --patches DIR -o TUNE.bin\n"
     "SONG is a song text (docs/tune-tools.md); TUNE.bin a tune image.\n";
 
 // Positional arguments and "-o FILE"-style options of one command.
@@ -125,6 +128,52 @@ int render(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
+int export_midi(const Arguments& a, std::string& out, std::string& err) {
+    int format = 1;
+    if (a.options.count("--format")) {
+        const std::string& f = a.options.at("--format");
+        if (f != "0" && f != "1") {
+            err = std::string("driftwane-tune export-midi: --format is 0 or 1\n") + usage;
+            return 2;
+        }
+        format = f == "0" ? 0 : 1;
+    }
+    std::vector<uint8_t> image, midi;
+    TuneData tune;
+    std::string error;
+    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    const std::string& target = a.options.at("-o");
+    if (!tune_to_midi(tune, format, midi, error)) return fail(err, a.positional[0] + ": " + error);
+    if (!write_file_atomically(target, midi.data(), midi.size(), error)) return fail(err, error);
+    out = target + ": format " + std::to_string(format) + ", " + std::to_string(midi.size()) + " bytes\n";
+    return 0;
+}
+
+int import_midi(const Arguments& a, std::string& out, std::string& err) {
+    const std::string& source = a.positional[0];
+    std::vector<uint8_t> midi, image;
+    std::string error;
+    PatchSet patches;
+    TuneData tune;
+    std::vector<std::string> warnings;
+    if (!read_binary_file(source, midi, error) || !load_patch_directory(a.options.at("--patches"), patches, error))
+        return fail(err, error);
+    if (!midi_to_tune(midi, tune, warnings, error)) return fail(err, source + ": " + error);
+    for (uint32_t c = 0; c < tune_channel_count; ++c)
+        for (const TuneEvent& e : tune.channels[c].lists[tune_list_programs])
+            if (e.a >= patches.present.size() || !patches.present[e.a])
+                return fail(err, source + ": channel " + std::to_string(c + 1) + " selects program " +
+                                     std::to_string(e.a) + " at tick " + std::to_string(e.tick) + ", which has no patch in " +
+                                     a.options.at("--patches"));
+    put_patch_set(patches, tune);
+    if (!encode_tune_image(tune, image, error)) return fail(err, source + ": " + error);
+    const std::string& target = a.options.at("-o");
+    if (!write_file_atomically(target, image.data(), image.size(), error)) return fail(err, error);
+    for (const std::string& w : warnings) err += "driftwane-tune: warning: " + source + ": " + w + "\n";
+    out = target + ": " + std::to_string(image.size()) + " bytes\n";
+    return 0;
+}
+
 }  // namespace
 
 int run_tune_command(const std::vector<std::string>& args, std::string& out, std::string& err) {
@@ -147,6 +196,15 @@ int run_tune_command(const std::vector<std::string>& args, std::string& out, std
     if (command == "render") {
         if (!split_arguments(args, {"-o", "--seconds", "--tail"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
         return render(a, out, err);
+    }
+    if (command == "export-midi") {
+        if (!split_arguments(args, {"-o", "--format"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
+        return export_midi(a, out, err);
+    }
+    if (command == "import-midi") {
+        if (!split_arguments(args, {"-o", "--patches"}, a, err) || !need(a, 1, {"-o", "--patches"}, command, err))
+            return 2;
+        return import_midi(a, out, err);
     }
     err = "driftwane-tune: unknown command '" + command + "'\n" + usage;
     return 2;
