@@ -82,7 +82,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             const float* b2 = state.voice_second[list[i]];
             for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
         }
-        distortion_process(voice.distortion, b, n);
+        voice_distortion_run_lanes(voice.distortion, b, n);
         dc_jobs[i] = {&voice.dc_blocker, b};
     }
     dc_blockers_run_lanes(dc_jobs, count, state.rate.dc_pole, n);

@@ -57,3 +57,6 @@ struct MixLaneJob {
 };
 
 void voice_mix_gains_run_lanes(const MixLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());
+
+// distortion_process for a voice, with the overdrive and clip modes computed several samples at a time.
+void voice_distortion_run_lanes(Distortion& distortion, float* buffer, uint32_t n, uint32_t width = lane_width_best());

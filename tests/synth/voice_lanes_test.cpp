@@ -159,3 +159,34 @@ TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
         ASSERT_EQ(0, std::memcmp(lane_channel.data(), plain_channel.data(), 2 * n * sizeof(float))) << width;
     }
 }
+
+TEST(VoiceLanes, OverdriveAndClipMatchTheDistortionBlockBitForBit) {
+    const RateConstants rate = rate_44100();
+    std::vector<float> input;
+    // Both fast_atan forms, their border at 1 and 2, signed zeros, tiny and huge values, infinities.
+    for (float x : {0.0f, -0.0f, 1e-30f, -1e-38f, 0.5f, 0.99999994f, 1.0f, -1.0f, 1.5f, -1.9999999f, 2.0f, -2.0f,
+                    2.5f, 3.0f, 10.0f, -100.0f, 1e30f, INFINITY, -INFINITY})
+        input.push_back(x);
+    std::mt19937 random(3);
+    while (input.size() < 133) input.push_back((static_cast<int32_t>(random() % 20001) - 10000) / 2000.0f);
+    for (uint32_t width : widths()) {
+        for (float mode : {1.0f, 2.0f, 0.0f, 3.0f, 4.0f, 7.0f}) {
+            for (float drive : {0.0f, 32.0f, 70.0f, 128.0f}) {
+                Distortion lanes{}, plain{};
+                distortion_reset(lanes);
+                const float p[4] = {mode, drive, 100.0f, 40.0f};
+                distortion_set_parameters(lanes, p, rate);
+                plain = lanes;
+                std::vector<float> a = input, b = input;
+                voice_distortion_run_lanes(lanes, a.data(), static_cast<uint32_t>(a.size()), width);
+                distortion_process(plain, b.data(), static_cast<uint32_t>(b.size()));
+                for (size_t i = 0; i < a.size(); ++i) {
+                    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+                    ASSERT_EQ(0, std::memcmp(&a[i], &b[i], sizeof(float)))
+                        << "width " << width << " mode " << mode << " drive " << drive << " input " << input[i]
+                        << ": " << a[i] << " vs " << b[i];
+                }
+            }
+        }
+    }
+}
