@@ -87,10 +87,10 @@ TEST(Commands, DumpPrintsHeaderTempoMapChannelsPatchesAndSpeech) {
     ASSERT_EQ(r.code, 0) << r.err;
     const char* const lines[] = {
         "header: ticks_per_beat 144, length_ticks 2304, tempo events 2\n",
-        "  0           0.000     480000      125.000   4/4, 8\n",
-        "  1728        3.000     500000      120.000   4/4, 8\n",
+        "  0           0.000     480000      125.000   4/4, 8     147 (exact)\n",
+        "  1728        3.000     500000      120.000   4/4, 8     153.1250 (inexact)\n",
         "last event: tick 2304, bar 4.000, sample 342208 at 44,100 Hz (7.760 s)\n",
-        "  2   44      0       1, 2, 1                      1: 61, 7: 1\n",
+        "  2   44      0       1, 2, 1                      1: 57, 7: 1\n",
         "  10  40      0       0                            7: 1\n",
         "channels without notes: 3 4 5 6 7 8 9 11 12 13 14 15\n",
         "patches: block 303 bytes, 3 programs\n",

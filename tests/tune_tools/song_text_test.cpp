@@ -29,13 +29,16 @@ TEST(SongText, DemoSongCompilesToTheEventsOfItsRows) {
     EXPECT_EQ(kick.lists[tune_list_controller_1 + 6], (Events{{0, 120}}));
 
     const TuneChannelEvents& bass = tune.channels[1];
-    // The channel line's cc1=0 and then the ramp 0..90 over 16 rows, one value per row, at bars 0, 1 and 3.
+    // The channel line's cc1=0, then the ramp 0..90 over the 16 rows at bars 0, 1 and 3 (one value per
+    // row, 90 on row 15) and 90..20 over 8 rows at bar 2.
     const Events& cc1 = bass.lists[tune_list_controller_1];
-    ASSERT_EQ(cc1.size(), 1u + 3 * 17 + 9);
+    ASSERT_EQ(cc1.size(), 1u + 3 * 16 + 8);
     EXPECT_EQ(cc1[0], (TuneEvent{0, 0}));
     EXPECT_EQ(cc1[1], (TuneEvent{0, 0}));
-    EXPECT_EQ(cc1[2], (TuneEvent{row, 6}));    // 90 / 16 = 5.6 rounds to 6
-    EXPECT_EQ(cc1[17], (TuneEvent{16 * row, 90}));
+    EXPECT_EQ(cc1[2], (TuneEvent{row, 6}));
+    EXPECT_EQ(cc1[9], (TuneEvent{8 * row, 48}));  // 90 x 8 / 15 = 48
+    EXPECT_EQ(cc1[16], (TuneEvent{15 * row, 90}));
+    EXPECT_EQ(events_between(cc1, 2 * bar, 2 * bar + 7 * row).back(), (TuneEvent{2 * bar + 7 * row, 20}));
     EXPECT_EQ(bass.lists[tune_list_programs],
               (Events{{0, 1}, {2 * bar + 8 * row, 2}, {2 * bar + 14 * row, 1}}));
     // "12 off" releases the held C2 of row 8; E1 of row 14 is held to the end of the song.
@@ -111,6 +114,7 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
          "program=NAME, found 'cc8=1'"},
         {"pattern p channel 1\n0 cc1=128\n", 3, "expected a controller value (0 to 127), found 'cc1=128'"},
         {"pattern p channel 1\n0 cc1=0..128/4\n", 3, "expected a controller value (0 to 127), found 'cc1=0..128/4'"},
+        {"pattern p channel 1\n0 cc1=0..100/1\n", 3, "expected the rows of the ramp (2 to 65536) after '/', found 'cc1=0..100/1'"},
         {"pattern p channel 1\n0 cc1=0..100\n", 3, "expected a ramp cc1=FROM..TO/ROWS in a pattern, found 'cc1=0..100'"},
         {"pattern p channel 1\n0 bend=16384\n", 3,
          "expected a pitch bend (0 to 16383, 8192 is centre), found 'bend=16384'"},
@@ -177,6 +181,24 @@ TEST(SongText, PatchDirectoryErrorsNameTheFile) {
     ASSERT_TRUE(load_patch_directory(example("patches"), set, error)) << error;
     EXPECT_EQ(set.names, (std::vector<std::string>{"kick", "bass", "lead"}));
     EXPECT_EQ(set.globals.params[gp_reverb_volume], 40);
+}
+
+// At one tick the channel line comes first, then the placements by the bar they start at, whatever
+// the order of the lines: a pattern placed later overrides what an earlier one leaves there.
+TEST(SongText, EventsAtOneTickFollowThePlacementsInTimeOrder) {
+    const std::string text =
+        "patches patches\n"
+        "pattern a channel 1 rows 17\n0 C4/1 cc1=0..32/17\n"
+        "pattern b channel 1\n0 D4/1 cc1=100\n"
+        "bar 1: b\n"
+        "bar 0: a\n"
+        "channel 1 cc1=5\n";
+    TuneData tune;
+    std::string error;
+    ASSERT_TRUE(compile_song_text(text, example("t.song"), tune, error)) << error;
+    const Events& cc1 = tune.channels[0].lists[tune_list_controller_1];
+    EXPECT_EQ(events_between(cc1, 0, 0), (Events{{0, 5}, {0, 0}}));
+    EXPECT_EQ(events_between(cc1, bar, bar), (Events{{bar, 32}, {bar, 100}}));
 }
 
 TEST(SongText, NoteNames) {

@@ -54,6 +54,7 @@ struct Raw {
     uint32_t tick;
     ItemKind kind;
     uint8_t a, b;
+    uint32_t start;   // tick where the placement began; channel lines count as starting before tick 0
     uint64_t order;
     int line;
 };
@@ -273,11 +274,12 @@ private:
                 const uint8_t from = parse_byte_value(line, token, value.substr(0, dots), 127, "a controller value");
                 const uint8_t to = parse_byte_value(line, token, value.substr(dots + 2, slash - dots - 2), 127, "a controller value");
                 const std::string rows_text = value.substr(slash + 1);
-                if (!is_integer(rows_text) || std::stoll(rows_text) < 1 || std::stoll(rows_text) > 65536)
-                    line.fail("expected the rows of the ramp (1 to 65536) after '/', found '" + t + "'");
+                if (!is_integer(rows_text) || std::stoll(rows_text) < 2 || std::stoll(rows_text) > 65536)
+                    line.fail("expected the rows of the ramp (2 to 65536) after '/', found '" + t + "'");
+                // One value per row over `rows` rows: FROM on the first, TO on the last.
                 const int rows = static_cast<int>(std::stoll(rows_text));
-                for (int i = 0; i <= rows; ++i) {
-                    const double v = from + (static_cast<double>(to) - from) * i / rows;
+                for (int i = 0; i < rows; ++i) {
+                    const double v = from + (static_cast<double>(to) - from) * i / (rows - 1);
                     out.push_back({ItemKind::controller, tick + i * row, number, static_cast<uint8_t>(std::lround(v)), 0,
                                    line.number});
                 }
@@ -339,13 +341,16 @@ private:
         line.expected("the name of a pattern", token);
     }
 
-    void add_items(uint32_t channel, uint32_t start, const std::vector<Item>& items) {
+    // `rank` orders equal ticks: 0 for channel lines, then 1 + the placement's start tick, so a
+    // pattern placed later overrides what an earlier placement leaves at the same tick.
+    void add_items(uint32_t channel, uint32_t start, uint32_t rank, const std::vector<Item>& items) {
         for (const Item& item : items) {
             if (!first_event_line_[channel]) first_event_line_[channel] = item.line;
             const uint32_t tick = start + item.tick;
-            channel_events_[channel].push_back({tick, item.kind, item.a, item.b, order_++, item.line});
+            channel_events_[channel].push_back({tick, item.kind, item.a, item.b, rank, order_++, item.line});
             if (item.kind == ItemKind::note && item.length)
-                channel_events_[channel].push_back({tick + item.length, ItemKind::off, item.a, 0, order_++, item.line});
+                channel_events_[channel].push_back(
+                    {tick + item.length, ItemKind::off, item.a, 0, rank, order_++, item.line});
         }
     }
 
@@ -359,7 +364,7 @@ private:
                 if (line.tokens.size() < 3) line.expected("cc1=V to cc7=V, bend=V or program=NAME", 2);
                 std::vector<Item> items;
                 for (size_t t = 2; t < line.tokens.size(); ++t) parse_item(line, t, 0, 0, false, items);
-                add_items(channel, 0, items);
+                add_items(channel, 0, 0, items);
             } else if (key == "tempo" && line.tokens.size() > 2) {
                 const uint32_t usec = parse_tempo(line, 1);
                 if (line.tokens[2] != "at") line.expected("'at BAR' or the end of the line", 2);
@@ -384,7 +389,7 @@ private:
                     const Pattern& p = find_pattern(line, t);
                     const uint32_t step = (p.length + bar_ticks - 1) / bar_ticks;
                     for (uint32_t bar = from; bar <= to; bar += step) {
-                        add_items(p.channel, bar * bar_ticks, p.items);
+                        add_items(p.channel, bar * bar_ticks, 1 + bar * bar_ticks, p.items);
                         placed_end_ = std::max(placed_end_, bar * bar_ticks + p.length);
                     }
                 }
@@ -423,6 +428,7 @@ private:
             std::sort(events.begin(), events.end(), [&](const Raw& x, const Raw& y) {
                 if (x.tick != y.tick) return x.tick < y.tick;
                 if (is_off(x) != is_off(y)) return is_off(x);
+                if (x.start != y.start) return x.start < y.start;
                 return x.order < y.order;
             });
             TuneChannelEvents& out = tune.channels[c];

@@ -40,10 +40,16 @@ std::string dump_tune(const TuneData& tune, size_t image_bytes) {
 
     out += "\ntempo map:\n";
     if (tune.tempo.empty()) out += "  (none: 500000 usec per beat, 120 bpm)\n";
-    else out += "  tick        bar       usec/beat   bpm       signature\n";
-    for (const TuneTempoEvent& t : tune.tempo)
-        out += format("  %-10u  %-8.3f  %-10u  %-8.3f  %u/%u, %u\n", t.tick, bars_of(tune, t.tick), t.usec_per_beat,
-                      60000000.0 / t.usec_per_beat, t.numerator, t.denominator, t.third);
+    else out += "  tick        bar       usec/beat   bpm       signature  samples/tick at 44,100 Hz\n";
+    for (const TuneTempoEvent& t : tune.tempo) {
+        // The player's tick-to-sample conversion is exact only when a tick is a whole number of samples.
+        const uint64_t scale = 441ull * t.usec_per_beat, divisor = 10000ull * tune.ticks_per_beat;
+        const std::string per_tick = scale % divisor == 0 ? std::to_string(scale / divisor) + " (exact)"
+                                                          : format("%.4f (inexact)", static_cast<double>(scale) / divisor);
+        out += format("  %-10u  %-8.3f  %-10u  %-8.3f  %-9s  %s\n", t.tick, bars_of(tune, t.tick), t.usec_per_beat,
+                      60000000.0 / t.usec_per_beat, format("%u/%u, %u", t.numerator, t.denominator, t.third).c_str(),
+                      per_tick.c_str());
+    }
 
     const uint32_t last = tune_last_tick(tune);
     bool overflow = false;
