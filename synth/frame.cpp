@@ -93,9 +93,22 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     voice_mix_gains_run_lanes(mix_jobs, count, n);
 }
 
-// The second half of voice_mix: the voice's contributions added into the channel.
+// The second half of voice_mix: the voice's contributions added into the channel, four pairs at a time.
 void add_voice_into_channel(const float* left, const float* right, float* channel, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
+    typedef float v4sf __attribute__((vector_size(16)));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        v4sf l, r, first, second;
+        std::memcpy(&l, left + i, sizeof l);
+        std::memcpy(&r, right + i, sizeof r);
+        std::memcpy(&first, channel + 2 * i, sizeof first);
+        std::memcpy(&second, channel + 2 * i + 4, sizeof second);
+        first += __builtin_shufflevector(l, r, 0, 4, 1, 5);
+        second += __builtin_shufflevector(l, r, 2, 6, 3, 7);
+        std::memcpy(channel + 2 * i, &first, sizeof first);
+        std::memcpy(channel + 2 * i + 4, &second, sizeof second);
+    }
+    for (; i < n; ++i) {
         channel[2 * i] += left[i];
         channel[2 * i + 1] += right[i];
     }
