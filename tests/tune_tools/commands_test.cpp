@@ -274,3 +274,32 @@ TEST(Commands, ImportMidiWarnsOncePerSkippedKindAndRefusesBadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Patch texts -> blocks in an image -> texts again: the extracted directory builds the very same
+// patch and global blocks, and each extracted patch holds the values of its source text.
+TEST(Commands, ExtractWritesPatchTextsThatRebuildTheSameBlocks) {
+    const std::string dir = scratch_dir("extract");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    const CommandResult r = run({"extract", dir + "/demo.bin", "-o", dir + "/patches"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, dir + "/patches: 3 patches and main.globals\n");
+    PatchSet extracted, original;
+    std::string error;
+    ASSERT_TRUE(load_patch_directory(dir + "/patches", extracted, error)) << error;
+    ASSERT_TRUE(load_patch_directory(example("patches"), original, error)) << error;
+    EXPECT_EQ(extracted.programs, original.programs);
+    EXPECT_EQ(extracted.globals, original.globals);
+    TuneData a, b;
+    put_patch_set(extracted, a);
+    put_patch_set(original, b);
+    EXPECT_EQ(a.patches, b.patches);
+    EXPECT_EQ(a.globals, b.globals);
+
+    const CommandResult again = run({"extract", dir + "/demo.bin", "-o", dir + "/patches"});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.err, "driftwane-tune: " + dir + "/patches: exists already; extract writes a new directory\n");
+}
+
+}  // namespace

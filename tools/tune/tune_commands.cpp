@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "tools/tune/midi_file.h"
+#include "tools/tune/patch_text.h"
 #include "tools/tune/song_text.h"
 #include "tools/tune/text_lines.h"
 #include "tools/tune/tune_dump.h"
@@ -20,6 +23,7 @@ const char* const usage =
     "       driftwane-tune render TUNE.bin -o OUT.wav [--seconds S | --tail S]\n"
     "       driftwane-tune export-midi TUNE.bin -o SONG.mid [--format 0|1]\n"
     "       driftwane-tune import-midi SONG.mid --patches DIR -o TUNE.bin\n"
+    "       driftwane-tune extract TUNE.bin -o DIR   (the patches and globals as text)\n"
     "SONG is a song text (docs/tune-tools.md); TUNE.bin a tune image.\n";
 
 // Positional arguments and "-o FILE"-style options of one command.
@@ -174,6 +178,53 @@ int import_midi(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
+// Writes the image's patches as "<program>-program<program>.patch" and its globals as "main.globals"
+// into a new directory (filled under a temporary name and renamed at the end). A table entry that
+// shares an earlier entry's patch is written only when the tune selects that program.
+int extract(const Arguments& a, std::string& out, std::string& err) {
+    namespace fs = std::filesystem;
+    std::vector<uint8_t> image;
+    TuneData tune;
+    std::string error;
+    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    const std::string target = a.options.at("-o");
+    std::error_code ec;
+    if (fs::exists(target, ec)) return fail(err, target + ": exists already; extract writes a new directory");
+    const std::string temporary = target + ".partial";
+    fs::remove_all(temporary, ec);
+    if (!fs::create_directory(temporary, ec)) return fail(err, target + ": cannot create: " + ec.message());
+    std::set<uint32_t> selected = {0};
+    for (const TuneChannelEvents& channel : tune.channels)
+        for (const TuneEvent& e : channel.lists[tune_list_programs]) selected.insert(e.a);
+    std::set<uint32_t> offsets;
+    size_t written = 0;
+    bool ok = true;
+    const uint32_t programs = patch_block_program_count(tune.patches.data(), tune.patches.size());
+    for (uint32_t p = 0; p < programs && ok; ++p) {
+        const uint8_t* e = tune.patches.data() + 4 * p;
+        const uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
+        PatchData patch;
+        if (!patch_from_block(tune.patches.data(), tune.patches.size(), p, patch)) continue;
+        if (!offsets.insert(offset).second && !selected.count(p)) continue;
+        const std::string text = "# program " + std::to_string(p) + " of " + a.positional[0] + "\n" + patch_to_text(patch);
+        const std::string name = std::to_string(p) + "-program" + std::to_string(p) + ".patch";
+        ok = write_file_atomically(temporary + "/" + name, text.data(), text.size(), error);
+        ++written;
+    }
+    GlobalData globals;
+    for (int i = 0; i < global_param_count; ++i)
+        globals.params[i] = static_cast<size_t>(i) < tune.globals.size() ? tune.globals[i] : 0;
+    const std::string text = "# the global parameters of " + a.positional[0] + "\n" + global_to_text(globals);
+    ok = ok && write_file_atomically(temporary + "/main.globals", text.data(), text.size(), error);
+    if (ok) fs::rename(temporary, target, ec);
+    if (!ok || ec) {
+        fs::remove_all(temporary, ec);
+        return fail(err, error.empty() ? target + ": cannot write" : error);
+    }
+    out = target + ": " + std::to_string(written) + " patches and main.globals\n";
+    return 0;
+}
+
 }  // namespace
 
 int run_tune_command(const std::vector<std::string>& args, std::string& out, std::string& err) {
@@ -200,6 +251,10 @@ int run_tune_command(const std::vector<std::string>& args, std::string& out, std
     if (command == "export-midi") {
         if (!split_arguments(args, {"-o", "--format"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
         return export_midi(a, out, err);
+    }
+    if (command == "extract") {
+        if (!split_arguments(args, {"-o"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
+        return extract(a, out, err);
     }
     if (command == "import-midi") {
         if (!split_arguments(args, {"-o", "--patches"}, a, err) || !need(a, 1, {"-o", "--patches"}, command, err))
