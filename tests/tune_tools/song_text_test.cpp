@@ -123,6 +123,11 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
         {"pattern p channel 1\n0 program=5\n", 3, "expected a program name or number that has a patch, found 'program=5'"},
         {"channel 2 C4\n", 2, "expected cc1=V to cc7=V, bend=V or program=NAME, found 'C4'"},
         {"bar 0: q\n", 2, "expected the name of a pattern, found 'q'"},
+        {"pattern a-b channel 1\n", 2, "expected a pattern name (letters, digits and _, not a number), found 'a-b'"},
+        {"pattern p channel 1\n0 C4\nbar 0 p+x\n", 4,
+         "expected a transposition of 0 to 127 semitones after 'p+', found 'p+x'"},
+        {"pattern p channel 1\n0 C4\n2 off:G9\nbar 0 p+1\n", 5,
+         "pattern p transposed by 1 moves G9 (line 4) outside C-1 to G9"},
         {"pattern p channel 1\n0 C4\nbar 3-1 p\n", 4, "expected a bar or a range of bars (such as 4 or 4-7), found '3-1'"},
         {"pattern p channel 1\n0 C4\nbar 0\n", 4, "expected the name of a pattern, found the end of the line"},
         {"tempo 120 from 4\n", 2, "expected 'at BAR' or the end of the line, found 'from'"},
@@ -199,6 +204,23 @@ TEST(SongText, EventsAtOneTickFollowThePlacementsInTimeOrder) {
     const Events& cc1 = tune.channels[0].lists[tune_list_controller_1];
     EXPECT_EQ(events_between(cc1, 0, 0), (Events{{0, 5}, {0, 0}}));
     EXPECT_EQ(events_between(cc1, bar, bar), (Events{{bar, 32}, {bar, 100}}));
+}
+
+// "NAME+N" and "NAME-N" in the arrangement move the pattern's notes and note-offs, nothing else.
+TEST(SongText, PlacementsTransposeNotes) {
+    const std::string text =
+        "patches patches\n"
+        "pattern riff channel 3\n0 A2:90 cc1=7\n4 off:A2 C3/2\n"
+        "bar 0: riff\nbar 1: riff+5\nbar 2: riff-12\n";
+    TuneData tune;
+    std::string error;
+    ASSERT_TRUE(compile_song_text(text, example("t.song"), tune, error)) << error;
+    const Events& notes = tune.channels[2].lists[tune_list_notes];
+    EXPECT_EQ(events_between(notes, bar, 2 * bar - 1),
+              (Events{{bar, 50, 90}, {bar + 4 * row, 50, 0}, {bar + 4 * row, 53, 100}, {bar + 6 * row, 53, 0}}));
+    EXPECT_EQ(events_between(notes, 2 * bar, 3 * bar)[0], (TuneEvent{2 * bar, 33, 90}));
+    EXPECT_EQ(tune.channels[2].lists[tune_list_controller_1],
+              (Events{{0, 7}, {bar, 7}, {2 * bar, 7}}));
 }
 
 TEST(SongText, NoteNames) {

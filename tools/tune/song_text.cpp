@@ -1,6 +1,7 @@
 #include "tools/tune/song_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -193,8 +194,12 @@ private:
     }
 
     void read_pattern_header(const TextLine& line, Pattern& p) {
-        const std::string& name = line.token(1, "a pattern name");
-        if (is_integer(name)) line.expected("a pattern name (not a number)", 1);
+        const std::string what = "a pattern name (letters, digits and _, not a number)";
+        const std::string& name = line.token(1, what);
+        if (is_integer(name) || !std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+            }))
+            line.expected(what, 1);
         for (const Pattern& other : patterns_)
             if (&other != &p && other.name == name)
                 line.fail("pattern " + name + " is defined twice (first on line " + std::to_string(other.line) + ")");
@@ -335,10 +340,35 @@ private:
         std::stable_sort(p.items.begin(), p.items.end(), [](const Item& a, const Item& b) { return a.tick < b.tick; });
     }
 
-    const Pattern& find_pattern(const TextLine& line, size_t token) {
+    // "NAME", or "NAME+N" / "NAME-N" for the pattern transposed by N semitones.
+    const Pattern& find_pattern(const TextLine& line, size_t token, int& transpose) {
+        const std::string& t = line.tokens[token];
+        std::string name = t;
+        transpose = 0;
+        const size_t sign = t.find_first_of("+-");
+        if (sign != std::string::npos && sign > 0) {
+            const std::string amount = t.substr(sign + 1);
+            if (!is_integer(amount) || amount[0] == '+' || amount[0] == '-' || std::stoll(amount) > 127)
+                line.expected("a transposition of 0 to 127 semitones after '" + t.substr(0, sign + 1) + "'", token);
+            transpose = static_cast<int>(std::stoll(amount)) * (t[sign] == '-' ? -1 : 1);
+            name = t.substr(0, sign);
+        }
         for (const Pattern& p : patterns_)
-            if (p.name == line.tokens[token]) return p;
+            if (p.name == name) return p;
         line.expected("the name of a pattern", token);
+    }
+
+    std::vector<Item> transposed(const TextLine& line, const Pattern& p, int transpose) {
+        std::vector<Item> items = p.items;
+        for (Item& item : items) {
+            if (item.kind != ItemKind::note && item.kind != ItemKind::off) continue;
+            const int key = item.a + transpose;
+            if (key < 0 || key > 127)
+                line.fail("pattern " + p.name + " transposed by " + std::to_string(transpose) + " moves " +
+                          note_name(item.a) + " (line " + std::to_string(item.line) + ") outside C-1 to G9");
+            item.a = static_cast<uint8_t>(key);
+        }
+        return items;
     }
 
     // `rank` orders equal ticks: 0 for channel lines, then 1 + the placement's start tick, so a
@@ -386,10 +416,12 @@ private:
                 if (line.tokens.size() <= names) line.expected("the name of a pattern", names);
                 const uint32_t from = static_cast<uint32_t>(std::stoll(first)), to = static_cast<uint32_t>(std::stoll(last));
                 for (size_t t = names; t < line.tokens.size(); ++t) {
-                    const Pattern& p = find_pattern(line, t);
+                    int transpose = 0;
+                    const Pattern& p = find_pattern(line, t, transpose);
+                    const std::vector<Item> items = transposed(line, p, transpose);
                     const uint32_t step = (p.length + bar_ticks - 1) / bar_ticks;
                     for (uint32_t bar = from; bar <= to; bar += step) {
-                        add_items(p.channel, bar * bar_ticks, 1 + bar * bar_ticks, p.items);
+                        add_items(p.channel, bar * bar_ticks, 1 + bar * bar_ticks, items);
                         placed_end_ = std::max(placed_end_, bar * bar_ticks + p.length);
                     }
                 }
