@@ -211,3 +211,21 @@ TEST(MidiFile, DamagedFilesAreRefusedWithWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut of a good file is damage, reported as such, and never read past the cut.
+TEST(MidiFile, EveryTruncationIsReportedAsDamage) {
+    Bytes file;
+    std::string error;
+    ASSERT_TRUE(tune_to_midi(compile_example_song(), 1, file, error)) << error;
+    for (size_t size = 0; size < file.size(); ++size) {
+        const Bytes cut(file.begin(), file.begin() + static_cast<long>(size));
+        TuneData tune;
+        std::vector<std::string> warnings;
+        EXPECT_FALSE(midi_to_tune(cut, tune, warnings, error)) << size;
+        EXPECT_EQ(error.rfind("damaged MIDI file: ", 0), 0u) << size << ": " << error;
+    }
+}
+
+}  // namespace

@@ -150,3 +150,20 @@ TEST(TuneTiming, EventSamplesMatchTheRealPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TuneImage, EveryTruncationIsRefusedByTheReaderAndThePlayer) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(encode_tune_image(small_tune(), image, error)) << error;
+    for (size_t size = 0; size < image.size(); ++size) {
+        const std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<long>(size));
+        TuneData tune;
+        EXPECT_FALSE(decode_tune_image(cut.data(), cut.size(), tune, error)) << size;
+        EXPECT_EQ(error.rfind("the image ends inside ", 0), 0u) << size << ": " << error;
+        EXPECT_FALSE(tune_player_accepts(cut, error)) << size;
+    }
+}
+
+}  // namespace

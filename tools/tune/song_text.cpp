@@ -21,6 +21,8 @@ const char* const item_forms =
 
 enum class ItemKind { note, off, off_all, controller, bend, program };
 
+constexpr uint64_t max_tick = 0xFFFFFFFEull;  // 2^32 - 1 marks "no event" in the player
+
 struct Item {
     ItemKind kind;
     uint32_t tick;          // from the pattern start (or the song start for channel lines)
@@ -123,7 +125,6 @@ private:
     // (channel, bar, end, tempo changes) are read afterwards.
     void read_settings() {
         Pattern* current = nullptr;
-        std::optional<uint32_t> first_tempo;
         for (const TextLine& line : lines_) {
             const std::string& key = line.tokens[0];
             if (is_integer(key)) {
@@ -329,7 +330,10 @@ private:
     }
 
     void read_pattern_rows(Pattern& p) {
-        p.length = p.length_count * (p.length_in_bars ? settings_.bar_ticks() : settings_.row_ticks());
+        const uint64_t length =
+            static_cast<uint64_t>(p.length_count) * (p.length_in_bars ? settings_.bar_ticks() : settings_.row_ticks());
+        if (length > max_tick) TextLine{path_, p.line, {}}.fail("pattern " + p.name + " is longer than a tune can be");
+        p.length = static_cast<uint32_t>(length);
         const uint32_t rows = p.length / settings_.row_ticks();
         for (const TextLine* line : p.rows) {
             const uint32_t row = static_cast<uint32_t>(parse_integer(*line, 0, 0, rows - 1, "a row of pattern " + p.name));
@@ -376,12 +380,22 @@ private:
     void add_items(uint32_t channel, uint32_t start, uint32_t rank, const std::vector<Item>& items) {
         for (const Item& item : items) {
             if (!first_event_line_[channel]) first_event_line_[channel] = item.line;
+            if (static_cast<uint64_t>(start) + item.tick + item.length > max_tick)
+                TextLine{path_, item.line, {}}.fail("this event lies beyond the last tick a tune can have (" +
+                                                    std::to_string(max_tick) + ")");
             const uint32_t tick = start + item.tick;
             channel_events_[channel].push_back({tick, item.kind, item.a, item.b, rank, order_++, item.line});
             if (item.kind == ItemKind::note && item.length)
                 channel_events_[channel].push_back(
                     {tick + item.length, ItemKind::off, item.a, 0, rank, order_++, item.line});
         }
+    }
+
+    // The first tick of a bar; a bar beyond the ticks a tune can count fails the line.
+    uint32_t bar_tick(const TextLine& line, uint32_t bar) const {
+        const uint64_t tick = static_cast<uint64_t>(bar) * settings_.bar_ticks();
+        if (tick > max_tick) line.fail("this lies beyond the last tick a tune can have (" + std::to_string(max_tick) + ")");
+        return static_cast<uint32_t>(tick);
     }
 
     void read_song_lines() {
@@ -400,7 +414,7 @@ private:
                 if (line.tokens[2] != "at") line.expected("'at BAR' or the end of the line", 2);
                 const uint32_t bar = static_cast<uint32_t>(parse_integer(line, 3, 1, 1000000, "a bar"));
                 end_of_line(line, 4);
-                tempo_.push_back({bar * bar_ticks, usec, static_cast<uint8_t>(settings_.numerator),
+                tempo_.push_back({bar_tick(line, bar), usec, static_cast<uint8_t>(settings_.numerator),
                                   static_cast<uint8_t>(settings_.denominator), 8});
             } else if (key == "bar") {
                 const std::string what = "a bar or a range of bars (such as 4 or 4-7)";
@@ -421,13 +435,15 @@ private:
                     const std::vector<Item> items = transposed(line, p, transpose);
                     const uint32_t step = (p.length + bar_ticks - 1) / bar_ticks;
                     for (uint32_t bar = from; bar <= to; bar += step) {
-                        add_items(p.channel, bar * bar_ticks, 1 + bar * bar_ticks, items);
-                        placed_end_ = std::max(placed_end_, bar * bar_ticks + p.length);
+                        const uint32_t start = bar_tick(line, bar);
+                        if (static_cast<uint64_t>(start) + p.length > max_tick) bar_tick(line, ~0u);
+                        add_items(p.channel, start, 1 + start, items);
+                        placed_end_ = std::max(placed_end_, start + p.length);
                     }
                 }
             } else if (key == "end") {
                 if (end_tick_) line.fail("end is set twice (first on line " + std::to_string(end_line_) + ")");
-                end_tick_ = static_cast<uint32_t>(parse_integer(line, 1, 1, 1000000, "the bar the song ends at")) * bar_ticks;
+                end_tick_ = bar_tick(line, static_cast<uint32_t>(parse_integer(line, 1, 1, 1000000, "the bar the song ends at")));
                 end_of_line(line, 2);
                 end_line_ = line.number;
             }
