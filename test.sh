@@ -12,16 +12,21 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
-  # The platform-free suites, the director and the shell; the end-to-end runs stay out (they
-  # start the program itself and would only be slow here).
-  sanitized='^(synth|speech|music|audio|director|app|assets|tune)[._]'
-  unsanitized='e2e|live'
+  # Pass 1: the platform-free suites, the director's logic and the shell, with leak checks. The
+  # end-to-end runs stay out (they start the program itself and would only be slow here), and so do
+  # the counting-allocator tests, whose own operator new cannot share the process with the checker's.
+  # Pass 2: the suites that draw through Mesa, whose driver keeps allocations the leak checker cannot
+  # attribute: memory errors are still caught, leaks are not reported.
+  gl_suites='Render|^gl[._]|^shaders|app_capture[.]whole'
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRIFTWANE_SANITIZE=ON -DDRIFTWANE_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$sanitized" -E "$unsanitized"
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 \
+      -R '^(synth|speech|music|audio|director|app|assets|tune)[._]' -E "e2e|live|Allocation|$gl_suites"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$gl_suites"
 
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_TSAN=ON -DDRIFTWANE_BENCH=OFF
   cmake --build build-tsan -j "$jobs" --target audio_tests audio_alloc_tests audio_race_tests
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^audio[._]' -E "$unsanitized"
+  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^audio[._]' -E 'e2e|live'
 fi
