@@ -1,11 +1,14 @@
 #include "app/capture.h"
 
+#include <GL/gl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -67,25 +70,25 @@ bool prepare_output(const CapturePaths& p) {
     std::error_code error;
     if (p.mp4) {
         const fs::path dir = p.out.has_parent_path() ? p.out.parent_path() : fs::path(".");
-        if (!fs::is_directory(dir, error) || access(dir.c_str(), W_OK) != 0) {
+        if (!fs::is_directory(dir, error) || access(dir.string().c_str(), W_OK) != 0) {
             std::fprintf(stderr, "driftwane: cannot write %s: its folder does not exist or is not writable\n",
-                         p.out.c_str());
+                         p.out.string().c_str());
             return false;
         }
         if (fs::is_directory(p.out, error)) {
-            std::fprintf(stderr, "driftwane: cannot write %s: it is a folder\n", p.out.c_str());
+            std::fprintf(stderr, "driftwane: cannot write %s: it is a folder\n", p.out.string().c_str());
             return false;
         }
         return true;
     }
     if (fs::exists(p.out, error) && !fs::is_directory(p.out, error)) {
         std::fprintf(stderr, "driftwane: cannot capture into %s: it is a file, not a folder (or name it .mp4)\n",
-                     p.out.c_str());
+                     p.out.string().c_str());
         return false;
     }
     fs::create_directories(p.out, error);
-    if (!fs::is_directory(p.out) || access(p.out.c_str(), W_OK) != 0) {
-        std::fprintf(stderr, "driftwane: cannot create or write the folder %s\n", p.out.c_str());
+    if (!fs::is_directory(p.out) || access(p.out.string().c_str(), W_OK) != 0) {
+        std::fprintf(stderr, "driftwane: cannot create or write the folder %s\n", p.out.string().c_str());
         return false;
     }
     return true;
@@ -93,10 +96,10 @@ bool prepare_output(const CapturePaths& p) {
 
 // Copies bytes [begin, end) of the recorded audio into a WAV file of their own.
 bool extract_audio(const fs::path& recorded, const fs::path& out, uint64_t begin, uint64_t end) {
-    std::FILE* in = std::fopen(recorded.c_str(), "rb");
+    std::FILE* in = std::fopen(recorded.string().c_str(), "rb");
     if (!in) return false;
     WavWriter writer;
-    bool ok = wav_writer_open(writer, out.c_str()) && std::fseek(in, static_cast<long>(44 + begin), SEEK_SET) == 0;
+    bool ok = wav_writer_open(writer, out.string().c_str()) && std::fseek(in, static_cast<long>(44 + begin), SEEK_SET) == 0;
     std::vector<int16_t> chunk(32768);
     uint64_t left = end - begin;
     while (ok && left > 0) {
@@ -111,9 +114,16 @@ bool extract_audio(const fs::path& recorded, const fs::path& out, uint64_t begin
     return ok;
 }
 
+// Threads the software rasterizer renders with: its own setting, else one per core.
+long rasterizer_threads() {
+    if (const char* set = std::getenv("LP_NUM_THREADS"); set && *set) return std::strtol(set, nullptr, 10);
+    return sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 class Progress {
 public:
     explicit Progress(int64_t total) : total_(total), shown_(isatty(2) != 0), start_(clock::now()) {}
+    double seconds() const { return std::chrono::duration<double>(clock::now() - start_).count(); }
     void update(int64_t done) {
         if (!shown_ || (done % 15 != 0 && done != total_)) return;
         const double seconds = std::chrono::duration<double>(clock::now() - start_).count();
@@ -204,7 +214,7 @@ int run_capture(const AppOptions& options) {
         }
     };
 
-    if (!deterministic_begin(options, paths.full_audio.c_str())) {
+    if (!deterministic_begin(options, paths.full_audio.string().c_str())) {
         std::fprintf(stderr, "driftwane: the production could not start for the capture\n");
         clean_up(true);
         return 1;
@@ -237,7 +247,7 @@ int run_capture(const AppOptions& options) {
             } else {
                 std::snprintf(frame_name, sizeof frame_name, "frame_%06lld.png",
                               static_cast<long long>(frame - range.first_frame));
-                if (!write_png_rgb((paths.out / frame_name).c_str(), pixels.data(), w, h)) ok = false;
+                if (!write_png_rgb((paths.out / frame_name).string().c_str(), pixels.data(), w, h)) ok = false;
             }
             deterministic_present();
             progress.update(frame + 1 - range.first_frame);
@@ -247,7 +257,15 @@ int run_capture(const AppOptions& options) {
     // One more fill so the recording reaches past the last captured frame's audio.
     if (ok && !interrupted) deterministic_step();
     progress.finish();
+    const double seconds = progress.seconds();
+    const int64_t frames_done = std::max<int64_t>(0, deterministic_frame_index() - range.first_frame);
+    char renderer[128] = "GL";
+    if (const auto* name = glGetString(GL_RENDERER)) std::snprintf(renderer, sizeof renderer, "%s", name);
     deterministic_end();  // finishes the recording
+    std::fprintf(stderr, "driftwane: %lld frames at %dx%d in %.1f s: %.1f frames per second (%s, %ld threads)\n",
+                 static_cast<long long>(std::min(frames_done, range.end_frame - range.first_frame)), w, h, seconds,
+                 seconds > 0.0 ? static_cast<double>(frames_done) / seconds : 0.0, renderer,
+                 rasterizer_threads());
 
     if (paths.mp4 && !video_encoder_finish(encoder)) ok = false;
     if (ok && !interrupted) {
@@ -257,7 +275,7 @@ int run_capture(const AppOptions& options) {
     }
     if (ok && !interrupted && paths.mp4) {
         ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.out.string());
-        if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.c_str());
+        if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
     }
     if (interrupted) std::fprintf(stderr, "driftwane: capture interrupted\n");
     clean_up(!ok || interrupted);
