@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/wav_file.h"
@@ -114,6 +115,26 @@ std::vector<uint8_t> image_with_key(uint8_t first_key_byte) {
     EXPECT_TRUE(encode_tune_image(tune, image, error)) << error;
     image[26 + 3 * 2] = first_key_byte;
     return image;
+}
+
+// With --events every event follows in the player's order at each tick (tempo, then per channel the
+// program, controllers, bend and notes) with the sample it is dispatched at.
+TEST(Commands, DumpEventsListsEveryEventWithItsSample) {
+    const std::string dir = scratch_dir("dump_events");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    const CommandResult r = run({"dump", dir + "/demo.bin", "--events"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string expected_start =
+        "  0           0.0000      0           0.00000     -   tempo 480000\n"
+        "  0           0.0000      0           0.00000     1   program 2\n"
+        "  0           0.0000      0           0.00000     1   cc7 100\n"
+        "  0           0.0000      0           0.00000     1   note A4 110\n"
+        "  0           0.0000      0           0.00000     2   program 1\n";
+    EXPECT_NE(r.out.find(expected_start), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  36          0.0625      5292        0.12000     2   cc1 6\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  1728        3.0000      254016      5.76000     -   tempo 500000\n"), std::string::npos);
+    const size_t lines = std::count(r.out.begin() + static_cast<long>(r.out.find("events:")), r.out.end(), '\n');
+    EXPECT_EQ(lines, 2u + 2 + 110 + 6 + 6 + 4 + 57);  // headings, tempos, notes, bends, programs, cc7s, cc1s
 }
 
 TEST(Commands, DumpRefusesDamagedAndRejectedImages) {

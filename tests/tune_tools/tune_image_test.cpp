@@ -80,6 +80,13 @@ TEST(TuneImage, WhatTheFormatCannotHoldIsRefused) {
         {[](TuneData& t) { t.tempo.push_back({0x1000001, 500000}); },
          "tempo map: the gap from tick 0 to 16777217 is longer than 16,777,215 ticks"},
         {[](TuneData& t) { t.ticks_per_beat = 0; }, "ticks per beat must be 1 to 429,496, not 0"},
+        // One tick at 16,777,215 usec per beat and 1 tick per beat is 739,875 samples: 16,000,000 ticks overflow.
+        {[](TuneData& t) {
+             t.ticks_per_beat = 1;
+             t.tempo = {{0, 16777215}};
+             t.channels[9].lists[tune_list_notes] = {{16000000, 36, 127}};
+         },
+         "the gap from tick 300 to 16000000 lasts more than 4,294,967,295 samples at 44,100 Hz"},
         {[](TuneData& t) {
              for (int i = 0; i < 1400; ++i) t.channels[3].lists[tune_list_notes].push_back({300, 64, 0});
          },

@@ -19,7 +19,7 @@ namespace {
 
 const char* const usage =
     "usage: driftwane-tune build SONG -o TUNE.bin\n"
-    "       driftwane-tune dump TUNE.bin\n"
+    "       driftwane-tune dump TUNE.bin [--events]\n"
     "       driftwane-tune render TUNE.bin -o OUT.wav [--seconds S | --tail S]\n"
     "       driftwane-tune export-midi TUNE.bin -o SONG.mid [--format 0|1]\n"
     "       driftwane-tune import-midi SONG.mid --patches DIR -o TUNE.bin\n"
@@ -30,13 +30,16 @@ const char* const usage =
 struct Arguments {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
+    bool events = false;  // dump --events
 };
 
 bool split_arguments(const std::vector<std::string>& args, const std::vector<std::string>& known, Arguments& out,
                      std::string& err) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() > 1 && a[0] == '-') {
+        if (a == "--events" && args[0] == "dump") {
+            out.events = true;
+        } else if (a.size() > 1 && a[0] == '-') {
             bool found = false;
             for (const std::string& k : known) found |= k == a;
             if (!found) {
@@ -94,6 +97,7 @@ int dump(const Arguments& a, std::string& out, std::string& err) {
     std::string error;
     if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
     out = a.positional[0] + "\n" + dump_tune(tune, image.size());
+    if (a.events) out += "\n" + dump_tune_events(tune);
     return 0;
 }
 

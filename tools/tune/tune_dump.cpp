@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <algorithm>
+
 #include "tools/tune/patch_text.h"
+#include "tools/tune/song_text.h"
 #include "tools/tune/text_lines.h"
 #include "tools/tune/tune_timing.h"
 
@@ -116,6 +119,51 @@ std::string dump_tune(const TuneData& tune, size_t image_bytes) {
         for (size_t i = 0; i < texts.size(); ++i) out += format("  %zu %s\n", i, quote(texts[i]).c_str());
     } else {
         out += format("speech: block %zu bytes with a damaged text table\n", tune.speech.size());
+    }
+    return out;
+}
+
+std::string dump_tune_events(const TuneData& tune) {
+    struct Line {
+        uint32_t tick, channel, rank, index;
+        std::string message;
+    };
+    std::vector<Line> lines;
+    for (uint32_t i = 0; i < tune.tempo.size(); ++i)
+        lines.push_back({tune.tempo[i].tick, 0, 0, i, "tempo " + std::to_string(tune.tempo[i].usec_per_beat)});
+    static const uint32_t order[tune_list_count] = {tune_list_programs, 3, 4, 5, 6, 7, 8, 9, tune_list_pitch_bends,
+                                                    tune_list_notes};
+    for (uint32_t c = 0; c < tune_channel_count; ++c) {
+        if (tune.channels[c].lists[tune_list_notes].empty()) continue;  // the player skips the channel
+        for (uint32_t rank = 0; rank < tune_list_count; ++rank) {
+            const uint32_t l = order[rank];
+            const auto& list = tune.channels[c].lists[l];
+            for (uint32_t i = 0; i < list.size(); ++i) {
+                const TuneEvent& e = list[i];
+                std::string m;
+                if (l == tune_list_notes) m = e.b ? "note " + note_name(e.a) + " " + std::to_string(e.b) : "off " + note_name(e.a);
+                else if (l == tune_list_programs) m = "program " + std::to_string(e.a);
+                else if (l == tune_list_pitch_bends) m = "bend " + std::to_string(e.a | e.b << 7);
+                else m = "cc" + std::to_string(l - tune_list_controller_1 + 1) + " " + std::to_string(e.a);
+                lines.push_back({e.tick, c + 1, 1 + rank, i, m});
+            }
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        if (a.tick != b.tick) return a.tick < b.tick;
+        if (a.channel != b.channel) return a.channel < b.channel;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.index < b.index;
+    });
+    const std::vector<TuneTimePoint> points = tune_event_samples(tune, 44100);
+    std::string out = "events:\n  tick        bar         sample      seconds     ch  event\n";
+    size_t p = 0;
+    for (const Line& l : lines) {
+        while (p + 1 < points.size() && points[p].tick < l.tick) ++p;
+        const uint64_t sample = points.empty() ? 0 : points[p].sample;
+        out += format("  %-10u  %-10.4f  %-10llu  %-10.5f  %-2s  %s\n", l.tick, bars_of(tune, l.tick),
+                      static_cast<unsigned long long>(sample), sample / 44100.0,
+                      l.channel ? std::to_string(l.channel).c_str() : "-", l.message.c_str());
     }
     return out;
 }

@@ -8,3 +8,7 @@
 #include "tools/tune/tune_data.h"
 
 std::string dump_tune(const TuneData& tune, size_t image_bytes);
+
+// Every event in the order the player sends it: tick, bar, sample and seconds at 44,100 Hz, channel
+// and message ("note A4 110", "off A4", "program 2", "cc7 100", "bend 8192", "tempo 480000").
+std::string dump_tune_events(const TuneData& tune);

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "tools/tune/tune_timing.h"
+
 namespace {
 
 constexpr uint32_t max_delta = 0xFFFFFF;
@@ -110,6 +112,14 @@ bool check_tune(const TuneData& tune, std::string& error) {
         if (bytes + 1 > tune_batch_bytes) {
             error = "tick " + std::to_string(tick) + " holds " + std::to_string(bytes) +
                     " bytes of events; the player's batch holds 4,095 and the end mark";
+            return false;
+        }
+    // The player counts the samples between two event times in 32 bits.
+    const std::vector<TuneTimePoint> points = tune_event_samples(tune, 44100);
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i].sample - points[i - 1].sample > 0xFFFFFFFFull) {
+            error = "the gap from tick " + std::to_string(points[i - 1].tick) + " to " + std::to_string(points[i].tick) +
+                    " lasts more than 4,294,967,295 samples at 44,100 Hz";
             return false;
         }
     if (tune.globals.size() > tune_max_global_bytes || tune.patches.size() > tune_max_patch_bytes ||
