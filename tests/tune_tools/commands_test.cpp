@@ -10,9 +10,10 @@
 #include "audio/wav_file.h"
 #include "tools/tune/tune_commands.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-namespace fs = std::filesystem;
 
 struct CommandResult {
     int code;
@@ -250,6 +251,15 @@ TEST(Commands, SongImageMidiImageRoundTrip) {
         EXPECT_EQ(second.globals, first.globals);
         EXPECT_TRUE(second.speech.empty());  // speech texts have no place in a MIDI file
     }
+
+    // With the song's speech text in the patch directory's speech.txt the image comes back byte for byte.
+    fs::copy(example("patches"), dir + "/patches");
+    write_text(dir + "/patches/speech.txt", "speech 0 \"!w iy aa r b ae k\"\n");
+    ASSERT_EQ(run({"import-midi", dir + "/demo.mid", "--patches", dir + "/patches", "-o", dir + "/same.bin"}).code, 0);
+    std::vector<uint8_t> original, same;
+    ASSERT_TRUE(read_binary_file(dir + "/demo.bin", original, error));
+    ASSERT_TRUE(read_binary_file(dir + "/same.bin", same, error));
+    EXPECT_EQ(same, original);
 }
 
 std::vector<uint8_t> midi_bytes(std::initializer_list<uint8_t> track) {

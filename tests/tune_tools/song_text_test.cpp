@@ -174,6 +174,10 @@ TEST(SongText, PatchDirectoryErrorsNameTheFile) {
          "127), found 'square'"},
         {{{"0-kick.patch", kick}, {"x.globals", "reverb.size = 3\n"}},
          "/x.globals:1: expected a parameter name, found 'reverb.size'"},
+        {{{"0-kick.patch", kick}, {"speech.txt", "speech 0 \"aa\"\ntext 1 \"iy\"\n"}},
+         "/speech.txt:2: expected 'speech N \"TEXT\"', found 'text'"},
+        {{{"0-kick.patch", kick}, {"speech.txt", "speech 300 \"aa\"\n"}},
+         "/speech.txt:1: expected a speech text number (0 to 255), found '300'"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string dir = scratch_dir("patches_" + std::to_string(i));
@@ -182,6 +186,21 @@ TEST(SongText, PatchDirectoryErrorsNameTheFile) {
         std::string error;
         EXPECT_FALSE(load_patch_directory(dir, set, error)) << i;
         EXPECT_EQ(error, dir + cases[i].message);
+    }
+    // Texts of speech.txt join the song's own; one number given in both is refused at the song's line.
+    {
+        const std::string dir = scratch_dir("patches_speech");
+        write_text(dir + "/0-kick.patch", kick);
+        write_text(dir + "/speech.txt", "speech 1 \"iy\"\n");
+        const std::string song = dir + "/s.song";
+        TuneData tune;
+        std::string error;
+        ASSERT_TRUE(compile_song_text("patches .\nspeech 3 \"aa\"\n", song, tune, error)) << error;
+        std::vector<std::string> texts;
+        ASSERT_TRUE(read_speech_block(tune.speech, texts));
+        EXPECT_EQ(texts, (std::vector<std::string>{" ", "iy", " ", "aa"}));
+        EXPECT_FALSE(compile_song_text("patches .\n\nspeech 1 \"aa\"\n", song, tune, error));
+        EXPECT_EQ(error, song + ":3: speech text 1 is also in the patch directory's speech.txt");
     }
     PatchSet set;
     std::string error;

@@ -62,6 +62,8 @@ struct Raw {
     int line;
 };
 
+uint32_t read_speech_line(const TextLine& line, std::map<uint32_t, std::string>& texts);
+
 uint32_t parse_tempo(const TextLine& line, size_t token) {
     const std::string what = "a tempo in beats per minute (such as 125 or 132.5) or microseconds per beat (480000us)";
     const std::string& t = line.token(token, what);
@@ -103,6 +105,7 @@ private:
     bool have_patches_ = false;
     PatchSet patch_set_;
     std::map<uint32_t, std::string> speech_;
+    std::map<uint32_t, int> speech_lines_;   // text number -> line
     std::deque<Pattern> patterns_;           // in text order; a deque keeps `current` valid
     std::vector<TuneTempoEvent> tempo_;
     std::vector<Raw> channel_events_[tune_channel_count];
@@ -168,11 +171,8 @@ private:
                 if (!load_patch_directory((base / dir).string(), patch_set_, error)) line.fail(error);
                 have_patches_ = true;
             } else if (key == "speech") {
-                const uint32_t index = static_cast<uint32_t>(parse_integer(line, 1, 0, 255, "a speech text number"));
-                const std::string text = unquote(line, 2);
-                end_of_line(line, 3);
-                if (!speech_.emplace(index, text).second)
-                    line.fail("speech text " + std::to_string(index) + " is set twice");
+                const uint32_t index = read_speech_line(line, speech_);
+                speech_lines_[index] = line.number;
             } else if (key == "pattern") {
                 patterns_.push_back(Pattern{});
                 current = &patterns_.back();
@@ -511,15 +511,29 @@ private:
                                 "channel without notes");
         }
         put_patch_set(patch_set_, tune);
-        if (!speech_.empty()) {
-            std::vector<std::string> texts(speech_.rbegin()->first + 1, " ");
-            for (const auto& [index, text] : speech_) texts[index] = text;
-            tune.speech = make_speech_block(texts);
-        }
+        std::map<uint32_t, std::string> texts = patch_set_.speech;
+        for (const auto& [index, text] : speech_)
+            if (!texts.emplace(index, text).second)
+                TextLine{path_, speech_lines_.at(index), {}}.fail("speech text " + std::to_string(index) +
+                                                                  " is also in the patch directory's speech.txt");
+        if (!texts.empty()) tune.speech = make_numbered_speech_block(texts);
         tune.length_ticks = tune_last_tick(tune);
         return tune;
     }
 };
+
+}  // namespace
+
+namespace {
+
+// speech N "TEXT": stores the text and returns N.
+uint32_t read_speech_line(const TextLine& line, std::map<uint32_t, std::string>& texts) {
+    const uint32_t index = static_cast<uint32_t>(parse_integer(line, 1, 0, 255, "a speech text number"));
+    const std::string text = unquote(line, 2);
+    if (line.tokens.size() > 3) line.expected("the end of the line", 3);
+    if (!texts.emplace(index, text).second) line.fail("speech text " + std::to_string(index) + " is set twice");
+    return index;
+}
 
 }  // namespace
 
@@ -571,6 +585,19 @@ bool load_patch_directory(const std::string& directory, PatchSet& out, std::stri
                 return false;
             continue;
         }
+        if (name == "speech.txt") {
+            try {
+                if (!read_text_file(file.string(), text, error)) return false;
+                for (const TextLine& line : split_lines(text, file.string())) {
+                    if (line.tokens[0] != "speech") line.expected("'speech N \"TEXT\"'", 0);
+                    read_speech_line(line, set.speech);
+                }
+            } catch (const TextError& e) {
+                error = e.what();
+                return false;
+            }
+            continue;
+        }
         if (file.extension() != ".patch") continue;
         std::smatch m;
         if (!std::regex_match(name, m, patch_name) || std::stoi(m[1]) > 127) {
@@ -610,6 +637,14 @@ bool load_patch_directory(const std::string& directory, PatchSet& out, std::stri
 void put_patch_set(const PatchSet& set, TuneData& tune) {
     tune.patches = build_patch_block(set.programs, set.present);
     tune.globals = globals_to_bytes(set.globals);
+    if (!set.speech.empty()) tune.speech = make_numbered_speech_block(set.speech);
+}
+
+std::vector<uint8_t> make_numbered_speech_block(const std::map<uint32_t, std::string>& texts) {
+    if (texts.empty()) return {};
+    std::vector<std::string> list(texts.rbegin()->first + 1, " ");
+    for (const auto& [index, text] : texts) list[index] = text;
+    return make_speech_block(list);
 }
 
 bool compile_song_text(const std::string& text, const std::string& path, TuneData& tune, std::string& error) {
