@@ -25,21 +25,33 @@ void bass_boost_set_parameters(BassBoost& boost, float value, const RateConstant
 void bass_boost_process(BassBoost& boost, float* pairs, uint32_t n) {
     if (boost.enabled == 0) return;
     const float a1 = boost.a1, a2 = boost.a2, b0 = boost.b0, b1 = boost.b1, b2 = boost.b2;
-    for (int side = 0; side < 2; ++side) {
-        float x1 = boost.x1[side], x2 = boost.x2[side], y1 = boost.y1[side], y2 = boost.y2[side];
-        for (uint32_t i = 0; i < n; ++i) {
-            // The offset rides on the stored inputs so that the recursion never decays into denormals.
-            const float x = pairs[2 * i + side] + denormal_offset;
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            pairs[2 * i + side] = y;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-        }
-        boost.x1[side] = x1;
-        boost.x2[side] = x2;
-        boost.y1[side] = y1;
-        boost.y2[side] = y2;
+    // Both sides in one loop, so their recursions overlap; each side's operations and order are those
+    // of the plain shelf formula.
+    float lx1 = boost.x1[0], lx2 = boost.x2[0], ly1 = boost.y1[0], ly2 = boost.y2[0];
+    float rx1 = boost.x1[1], rx2 = boost.x2[1], ry1 = boost.y1[1], ry2 = boost.y2[1];
+    for (uint32_t i = 0; i < n; ++i) {
+        // The offset rides on the stored inputs so that the recursion never decays into denormals.
+        const float lx = pairs[2 * i] + denormal_offset;
+        const float rx = pairs[2 * i + 1] + denormal_offset;
+        const float ly = b0 * lx + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2;
+        const float ry = b0 * rx + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2;
+        pairs[2 * i] = ly;
+        pairs[2 * i + 1] = ry;
+        lx2 = lx1;
+        lx1 = lx;
+        ly2 = ly1;
+        ly1 = ly;
+        rx2 = rx1;
+        rx1 = rx;
+        ry2 = ry1;
+        ry1 = ry;
     }
+    boost.x1[0] = lx1;
+    boost.x2[0] = lx2;
+    boost.y1[0] = ly1;
+    boost.y2[0] = ly2;
+    boost.x1[1] = rx1;
+    boost.x2[1] = rx2;
+    boost.y1[1] = ry1;
+    boost.y2[1] = ry2;
 }

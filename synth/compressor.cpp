@@ -130,8 +130,33 @@ void detect(Compressor& c, const float* pairs, uint32_t n, float* level_left, fl
     }
 }
 
-// Gain and lookahead delay for one side; returns the delay index reached.
-uint32_t apply_side(Compressor& c, int side, float* pairs, uint32_t n, const float* level) {
+}  // namespace
+
+void compressor_detect(Compressor& c, const float* pairs, uint32_t n, float* level_left, float* level_right) {
+    detect(c, pairs, n, level_left, level_right);
+}
+
+void compressor_apply_gains(Compressor& c, float* pairs, uint32_t n, const float* gain_left, const float* gain_right) {
+    const float inverse_threshold = c.inverse_threshold;
+    const float output_gain = c.output_gain;
+    const uint32_t lookahead = static_cast<uint32_t>(c.lookahead);
+    uint32_t k = c.delay_index;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float delayed_left = c.lookahead_line[k][0];
+        const float delayed_right = c.lookahead_line[k][1];
+        c.lookahead_line[k][0] = pairs[2 * i] * inverse_threshold;
+        c.lookahead_line[k][1] = pairs[2 * i + 1] * inverse_threshold;
+        k += 1;
+        if (k > lookahead) k = 0;
+        pairs[2 * i] = delayed_left * output_gain * gain_left[i];
+        pairs[2 * i + 1] = delayed_right * output_gain * gain_right[i];
+    }
+    c.delay_index = k;
+}
+
+void compressor_process(Compressor& c, float* pairs, uint32_t n, float* level_left, float* level_right) {
+    if ((c.mode_index & 4) != 0) return;  // off: the signal passes undelayed
+    detect(c, pairs, n, level_left, level_right);
     const float inverse_threshold = c.inverse_threshold;
     const float ratio = c.ratio;
     const float attack = c.attack;
@@ -139,27 +164,29 @@ uint32_t apply_side(Compressor& c, int side, float* pairs, uint32_t n, const flo
     const float output_gain = c.output_gain;
     const uint32_t lookahead = static_cast<uint32_t>(c.lookahead);
     uint32_t k = c.delay_index;
-    float gain = c.gain[side];
+    // Both sides in one loop: the two gain smoothings are independent chains of compare, select,
+    // multiply and add, which overlap here. Each side's operations are those of the per-side formula.
+    float gain_left = c.gain[0];
+    float gain_right = c.gain[1];
     for (uint32_t i = 0; i < n; ++i) {
-        float& sample = pairs[2 * i + side];
-        const float delayed = c.lookahead_line[k][side];
-        c.lookahead_line[k][side] = sample * inverse_threshold;
+        const float l = level_left[i];
+        const float r = level_right[i];
+        const float target_left = l < 1.0f ? 1.0f : 1.0f / (1.0f + (l - 1.0f) * ratio);
+        const float target_right = r < 1.0f ? 1.0f : 1.0f / (1.0f + (r - 1.0f) * ratio);
+        const float w_left = target_left < gain_left ? attack : release;
+        const float w_right = target_right < gain_right ? attack : release;
+        gain_left = gain_left + (target_left - gain_left) * w_left;
+        gain_right = gain_right + (target_right - gain_right) * w_right;
+        const float delayed_left = c.lookahead_line[k][0];
+        const float delayed_right = c.lookahead_line[k][1];
+        c.lookahead_line[k][0] = pairs[2 * i] * inverse_threshold;
+        c.lookahead_line[k][1] = pairs[2 * i + 1] * inverse_threshold;
         k += 1;
         if (k > lookahead) k = 0;
-        const float target = level[i] < 1.0f ? 1.0f : 1.0f / (1.0f + (level[i] - 1.0f) * ratio);
-        const float w = target < gain ? attack : release;
-        gain = gain + (target - gain) * w;
-        sample = delayed * output_gain * gain;
+        pairs[2 * i] = delayed_left * output_gain * gain_left;
+        pairs[2 * i + 1] = delayed_right * output_gain * gain_right;
     }
-    c.gain[side] = gain;
-    return k;
-}
-
-}  // namespace
-
-void compressor_process(Compressor& c, float* pairs, uint32_t n, float* level_left, float* level_right) {
-    if ((c.mode_index & 4) != 0) return;  // off: the signal passes undelayed
-    detect(c, pairs, n, level_left, level_right);
-    apply_side(c, 0, pairs, n, level_left);
-    c.delay_index = apply_side(c, 1, pairs, n, level_right);
+    c.gain[0] = gain_left;
+    c.gain[1] = gain_right;
+    c.delay_index = k;
 }

@@ -38,6 +38,26 @@ void dc_blocker_process(DcBlocker& blocker, float pole, float* buffer, uint32_t 
 }
 
 void stereo_dc_blocker_process(StereoDcBlocker& blocker, float pole, float* pairs, uint32_t n) {
-    process_side(blocker.side[0], pole, pairs, n, 2);
-    process_side(blocker.side[1], pole, pairs + 1, n, 2);
+    // Both sides in one loop: two independent chains overlap, where one side after the other waits on
+    // each chain's latency. Each side performs process_side's operations in the same order.
+    float x_left = blocker.side[0].x_prev, y_left = blocker.side[0].y_prev;
+    float x_right = blocker.side[1].x_prev, y_right = blocker.side[1].y_prev;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float l = pairs[2 * i];
+        const float r = pairs[2 * i + 1];
+        float yl = l - x_left + pole * y_left;
+        float yr = r - x_right + pole * y_right;
+        yl = (yl + denormal_offset) - denormal_offset;
+        yr = (yr + denormal_offset) - denormal_offset;
+        pairs[2 * i] = yl;
+        pairs[2 * i + 1] = yr;
+        x_left = l;
+        y_left = yl;
+        x_right = r;
+        y_right = yr;
+    }
+    blocker.side[0].x_prev = x_left;
+    blocker.side[0].y_prev = y_left;
+    blocker.side[1].x_prev = x_right;
+    blocker.side[1].y_prev = y_right;
 }

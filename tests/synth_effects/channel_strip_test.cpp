@@ -84,6 +84,34 @@ TEST(BassBoost, OffLeavesBufferAndStatesAndResumesFromThem) {
     for (int i = 0; i < 384; ++i) ASSERT_EQ(y[i], expected[i]) << i;
 }
 
+TEST(BassBoost, BothSidesMatchThePlainShelfFormula) {
+    // The shelf in plain float, one side after the other, against bass_boost_process over frames of
+    // uneven sizes: the same to the last bit.
+    for (float value : {1.0f, 60.0f, 127.0f}) {
+        BassBoost boost = make_boost(value);
+        const std::vector<float> left = noise(700, 1.0f, 9), right = sine(700, 0.002, 0.8);
+        std::vector<float> pairs = interleave(left, right);
+        for (uint32_t start = 0, size = 1; start < 700; start += size, size = size * 3 + 1)
+            bass_boost_process(boost, pairs.data() + 2 * start, std::min<uint32_t>(size, 700 - start));
+        const BassBoost c = make_boost(value);
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<float>& in = side == 0 ? left : right;
+            float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (int i = 0; i < 700; ++i) {
+                const float x = in[i] + denormal_offset;
+                const float y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                ASSERT_EQ(pairs[2 * i + side], y) << "boost " << value << " side " << side << " at " << i;
+            }
+            EXPECT_EQ(boost.y1[side], y1);
+            EXPECT_EQ(boost.x2[side], x2);
+        }
+    }
+}
+
 // Neutral settings: distortion off, chorus bypassed (amount 64), compressor off, no bass boost.
 std::vector<float> neutral_params() {
     std::vector<float> p(29, 0.0f);

@@ -251,6 +251,51 @@ TEST(Compressor, FirstSetToPeakLinkedRisesFromZeroGainAtTheReleaseRate) {
     for (int i = 1; i < 20; ++i) ASSERT_FLOAT_EQ(pairs[2 * i], 0.0625f * (1.0f - std::ldexp(1.0f, -(i + 1)))) << i;
 }
 
+// The per-side formula of the peak modes in plain float, one side after the other: detector, target
+// gain, smoothing, lookahead line of L + 1 entries, output. compressor_process runs both sides in one
+// loop and in separate passes; the results must be the same to the last bit.
+void plain_peak_compressor(const Compressor& settings, bool linked, std::vector<float>& pairs) {
+    const uint32_t n = static_cast<uint32_t>(pairs.size() / 2);
+    const uint32_t length = static_cast<uint32_t>(settings.lookahead) + 1;
+    const std::vector<float> in = pairs;
+    for (int side = 0; side < 2; ++side) {
+        std::vector<float> line(length, 0.0f);
+        float peak = 0.0f, gain = 1.0f;
+        uint32_t k = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float m = linked ? std::fabs((in[2 * i] + in[2 * i + 1]) * 0.5f) : std::fabs(in[2 * i + side]);
+            peak = peak * 0.99980003f + denormal_offset;
+            if (m > peak) peak = m;
+            const float level = peak * settings.inverse_threshold;
+            const float target = level < 1.0f ? 1.0f : 1.0f / (1.0f + (level - 1.0f) * settings.ratio);
+            gain = gain + (target - gain) * (target < gain ? settings.attack : settings.release);
+            const float delayed = line[k];
+            line[k] = in[2 * i + side] * settings.inverse_threshold;
+            k = (k + 1) % length;
+            pairs[2 * i + side] = delayed * settings.output_gain * gain;
+        }
+    }
+}
+
+TEST(Compressor, PeakModesMatchThePlainPerSideFormula) {
+    struct Case {
+        float stereo, lookahead, attack, release;
+        uint32_t frame;
+    } const cases[] = {{0, 0, 20, 60, 128}, {1, 0, 20, 60, 128}, {1, 0.2f, 5, 90, 7}, {0, 0.2f, 40, 10, 100}};
+    for (const auto& c : cases) {
+        CompressorFixture f;
+        f.set({1, c.stereo, 0, c.lookahead, 90, 80, c.attack, c.release, 70});
+        f.c->gain[0] = f.c->gain[1] = 1.0f;  // as after a mode change, so both start alike
+        std::vector<float> pairs = interleave(noise(1000, 1.5f, 3), sine(1000, 0.003, 2.0));
+        for (int i = 0; i < 300; ++i) pairs[2 * i] *= 0.1f;  // quiet, then loud: release and attack
+        std::vector<float> expected = pairs;
+        plain_peak_compressor(*f.c, c.stereo == 0.0f, expected);
+        f.run(pairs, c.frame);
+        SCOPED_TRACE(testing::Message() << "stereo " << c.stereo << " lookahead " << f.c->lookahead);
+        for (size_t i = 0; i < pairs.size(); ++i) ASSERT_EQ(pairs[i], expected[i]) << i;
+    }
+}
+
 TEST(Compressor, ResetSilencesUntilSet) {
     CompressorFixture f;
     EXPECT_EQ(f.c->mode_index, 2);  // peak independent with every setting 0: output gain 0
