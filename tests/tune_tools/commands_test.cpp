@@ -199,6 +199,12 @@ TEST(Commands, RenderPutsTheNotesWhereTheSongHasThem) {
     ASSERT_TRUE(read_wav_file((dir + "/late.wav").c_str(), wav));
     EXPECT_LT(level_dbfs(wav, 0, 84672 - 128), -90.0);
     EXPECT_GT(level_dbfs(wav, 84672 + 128, 84672 + 4410), -40.0);
+
+    // From bar 1 on (1.92 s) the notes sound at once; the default length runs to their end plus the tail.
+    ASSERT_EQ(run({"render", dir + "/late.bin", "-o", dir + "/from1.wav", "--start", "1.92"}).code, 0);
+    ASSERT_TRUE(read_wav_file((dir + "/from1.wav").c_str(), wav));
+    EXPECT_EQ(wav.values.size(), 2u * (12 * 36 * 147 + 88200));
+    EXPECT_GT(level_dbfs(wav, 128, 4410), -40.0);
 }
 
 TEST(Commands, RenderRefusesBadImagesAndArguments) {

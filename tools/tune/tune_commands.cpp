@@ -20,7 +20,7 @@ namespace {
 const char* const usage =
     "usage: driftwane-tune build SONG -o TUNE.bin\n"
     "       driftwane-tune dump TUNE.bin [--events]\n"
-    "       driftwane-tune render TUNE.bin -o OUT.wav [--seconds S | --tail S]\n"
+    "       driftwane-tune render TUNE.bin -o OUT.wav [--start S] [--seconds S | --tail S]\n"
     "       driftwane-tune export-midi TUNE.bin -o SONG.mid [--format 0|1]\n"
     "       driftwane-tune import-midi SONG.mid --patches DIR -o TUNE.bin\n"
     "       driftwane-tune extract TUNE.bin -o DIR   (the patches and globals as text)\n"
@@ -109,24 +109,32 @@ bool parse_seconds(const std::string& text, double& seconds) {
 }
 
 int render(const Arguments& a, std::string& out, std::string& err) {
-    double seconds = 0.0, tail = 2.0;
+    double seconds = 0.0, tail = 2.0, start = 0.0;
     const bool fixed = a.options.count("--seconds") > 0;
     if ((fixed && !parse_seconds(a.options.at("--seconds"), seconds)) ||
         (a.options.count("--tail") && !parse_seconds(a.options.at("--tail"), tail)) ||
+        (a.options.count("--start") && !parse_seconds(a.options.at("--start"), start)) ||
         (fixed && a.options.count("--tail"))) {
-        err = std::string("driftwane-tune render: --seconds or --tail takes 0 to 3600 seconds, not both\n") + usage;
+        err = std::string("driftwane-tune render: --start, --seconds and --tail take 0 to 3600 seconds; "
+                          "--seconds and --tail not both\n") + usage;
         return 2;
     }
+    const uint32_t start_ms = static_cast<uint32_t>(std::llround(start * 1000.0));
     std::vector<uint8_t> image;
     TuneData tune;
     std::string error;
     if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
     const std::vector<TuneTimePoint> points = tune_event_samples(tune, 44100);
+    // By default up to the last event, then the tail; the player puts the target of a seek at
+    // start_ms x 44.1 samples.
+    const uint64_t last = points.empty() ? 0 : points.back().sample;
+    const uint64_t start_sample = static_cast<uint64_t>(start_ms) * 441 / 10;
     const uint64_t samples = fixed ? static_cast<uint64_t>(std::llround(seconds * 44100))
-                                   : (points.empty() ? 0 : points.back().sample) + static_cast<uint64_t>(std::llround(tail * 44100));
+                                   : (last > start_sample ? last - start_sample : 0) +
+                                         static_cast<uint64_t>(std::llround(tail * 44100));
     RenderSummary summary;
     const std::string& target = a.options.at("-o");
-    if (!render_tune_to_wav(image, samples, target, summary, error)) return fail(err, error);
+    if (!render_tune_to_wav(image, start_ms, samples, target, summary, error)) return fail(err, error);
     char line[256];
     std::snprintf(line, sizeof line, "%s: %.3f s, peak %d (%.1f dBFS), %llu values at the limit, RMS %.1f dBFS\n",
                   target.c_str(), summary.samples / 44100.0, summary.peak,
@@ -249,7 +257,7 @@ int run_tune_command(const std::vector<std::string>& args, std::string& out, std
         return dump(a, out, err);
     }
     if (command == "render") {
-        if (!split_arguments(args, {"-o", "--seconds", "--tail"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
+        if (!split_arguments(args, {"-o", "--seconds", "--tail", "--start"}, a, err) || !need(a, 1, {"-o"}, command, err)) return 2;
         return render(a, out, err);
     }
     if (command == "export-midi") {

@@ -8,15 +8,15 @@
 #include "audio/wav_file.h"
 #include "music/tune_player.h"
 
-bool render_tune_to_wav(const std::vector<uint8_t>& image, uint64_t samples, const std::string& path,
-                        RenderSummary& summary, std::string& error) {
+bool render_tune_to_wav(const std::vector<uint8_t>& image, uint32_t start_ms, uint64_t samples,
+                        const std::string& path, RenderSummary& summary, std::string& error) {
     const auto player = std::make_unique<TunePlayer>();
     tune_player_set_time_unit(*player, 1000);
     if (!tune_player_open(*player, image.data(), static_cast<uint32_t>(image.size()), 44100)) {
         error = "the tune player rejects the image";
         return false;
     }
-    tune_player_play_from(*player, 0);
+    tune_player_play_from(*player, start_ms);
 
     const std::string temporary = path + ".partial";
     WavWriter writer;

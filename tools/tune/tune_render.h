@@ -13,7 +13,8 @@ struct RenderSummary {
     double rms_dbfs = -200.0;       // over the whole render, both sides
 };
 
-// Renders `samples` stereo samples from play_from(0) into `path` (through a temporary file renamed
-// at the end, so a failure leaves no file). The image must already be accepted by the player.
-bool render_tune_to_wav(const std::vector<uint8_t>& image, uint64_t samples, const std::string& path,
-                        RenderSummary& summary, std::string& error);
+// Renders `samples` stereo samples from play_from(start_ms) into `path` (through a temporary file
+// renamed at the end, so a failure leaves no file). A seek replays the earlier events without
+// rendering, so notes struck before the start begin afresh there.
+bool render_tune_to_wav(const std::vector<uint8_t>& image, uint32_t start_ms, uint64_t samples,
+                        const std::string& path, RenderSummary& summary, std::string& error);
