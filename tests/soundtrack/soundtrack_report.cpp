@@ -1,0 +1,131 @@
+// driftwane-soundtrack-report: the level of every bar of a rendered soundtrack as a table, and as a
+// plot (PNG): RMS as bars, peak as a line, the low, mid and high band levels as dots, the screens'
+// changes as vertical marks.
+//   driftwane-soundtrack-report OUT.wav [--plot LEVELS.png]
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/soundtrack/audio_measure.h"
+
+namespace {
+
+constexpr size_t bar_samples = 84672;
+// First bar of every screen after the first (the screen schedule).
+constexpr int screen_starts[] = {1, 2, 3, 27, 31, 35, 43, 51, 59, 63, 67, 69, 77, 85, 89, 93, 109, 116, 118};
+
+struct Image {
+    int width, height;
+    std::vector<uint8_t> rgb;
+    Image(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3, 0) {}
+    void put(int x, int y, uint32_t color) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        p[0] = color >> 16, p[1] = (color >> 8) & 255, p[2] = color & 255;
+    }
+    void rect(int x0, int y0, int x1, int y1, uint32_t color) {
+        for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+            for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) put(x, y, color);
+    }
+    void line(int x0, int y0, int x1, int y1, uint32_t color) {
+        const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1;
+        for (int i = 0; i <= steps; ++i) put(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, color);
+    }
+    // Digits and a minus sign in a 3 x 5 font, scaled.
+    void text(int x, int y, const std::string& s, uint32_t color, int scale = 2) {
+        static const char* const glyphs[11] = {"111101101101111", "010110010010111", "111001111100111",
+                                               "111001111001111", "101101111001001", "111100111001111",
+                                               "111100111101111", "111001001001001", "111101111101111",
+                                               "111101111001111", "000000111000000"};
+        for (char c : s) {
+            const int g = c == '-' ? 10 : (c >= '0' && c <= '9' ? c - '0' : -1);
+            if (g >= 0)
+                for (int r = 0; r < 5; ++r)
+                    for (int k = 0; k < 3; ++k)
+                        if (glyphs[g][r * 3 + k] == '1') rect(x + k * scale, y + r * scale, x + k * scale + scale - 1, y + r * scale + scale - 1, color);
+            x += 4 * scale;
+        }
+    }
+};
+
+bool write_png(const Image& image, const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&image.rgb[static_cast<size_t>(y) * image.width * 3]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+void plot(const std::vector<SpanLevel>& bars, const char* path) {
+    const int bar_width = 8, left = 40, top = 10, plot_height = 360, bottom = 24;
+    const double floor_db = -60;
+    const int width = left + static_cast<int>(bars.size()) * bar_width + 10, height = top + plot_height + bottom;
+    Image image(width, height);
+    image.rect(0, 0, width - 1, height - 1, 0x101018);
+    auto y_of = [&](double db) {
+        const double t = std::clamp((db - floor_db) / -floor_db, 0.0, 1.0);
+        return top + static_cast<int>(std::lround((1 - t) * plot_height));
+    };
+    for (int db = 0; db >= -60; db -= 10) {
+        image.line(left, y_of(db), width - 10, y_of(db), db == -40 ? 0x604040 : 0x303040);
+        image.text(2, y_of(db) - 5, std::to_string(db), 0xa0a0b0);
+    }
+    for (int s : screen_starts) image.line(left + s * bar_width, top, left + s * bar_width, top + plot_height, 0x383860);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const int x = left + static_cast<int>(i) * bar_width;
+        image.rect(x + 1, y_of(bars[i].rms_db), x + bar_width - 2, top + plot_height, 0x3070c0);
+        if (i > 0) image.line(x - bar_width / 2, y_of(bars[i - 1].peak_db), x + bar_width / 2, y_of(bars[i].peak_db), 0xe0e0e0);
+        image.rect(x + 1, y_of(bars[i].low_db) - 1, x + 2, y_of(bars[i].low_db), 0xe05030);
+        image.rect(x + 3, y_of(bars[i].mid_db) - 1, x + 4, y_of(bars[i].mid_db), 0x50d050);
+        image.rect(x + 5, y_of(bars[i].high_db) - 1, x + 6, y_of(bars[i].high_db), 0xf0d040);
+        if (i % 10 == 0) image.text(x, top + plot_height + 6, std::to_string(i), 0xa0a0b0);
+    }
+    if (!write_png(image, path)) std::fprintf(stderr, "driftwane-soundtrack-report: cannot write %s\n", path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* plot_path = nullptr;
+    if (argc == 4 && std::strcmp(argv[2], "--plot") == 0) plot_path = argv[3];
+    else if (argc != 2) {
+        std::fprintf(stderr, "usage: driftwane-soundtrack-report OUT.wav [--plot LEVELS.png]\n");
+        return 2;
+    }
+    WavData wav;
+    if (!read_wav_file(argv[1], wav) || wav.channels != 2) {
+        std::fprintf(stderr, "driftwane-soundtrack-report: %s is not a 16-bit stereo WAV file\n", argv[1]);
+        return 1;
+    }
+    const std::vector<SpanLevel> bars = measure_spans(wav, bar_samples);
+    std::printf("bar   rms dBFS  peak dBFS   <150 Hz  150-4k Hz  >4k Hz\n");
+    for (size_t i = 0; i < bars.size(); ++i)
+        std::printf("%3zu   %7.1f   %7.1f    %7.1f   %7.1f   %7.1f\n", i, bars[i].rms_db, bars[i].peak_db, bars[i].low_db,
+                    bars[i].mid_db, bars[i].high_db);
+    const size_t limited = count_limited_values(wav);
+    std::printf("values at +-%d: %zu of %zu (%.5f %%)\n", output_limit, limited, wav.values.size(),
+                100.0 * static_cast<double>(limited) / static_cast<double>(wav.values.size()));
+    const Loudness l = measure_loudness(argv[1]);
+    if (l.ok) std::printf("integrated loudness %.1f LUFS, true peak %.1f dBTP\n", l.integrated_lufs, l.true_peak_dbtp);
+    else std::printf("loudness: %s\n", l.error.c_str());
+    if (plot_path) plot(bars, plot_path);
+    return 0;
+}
