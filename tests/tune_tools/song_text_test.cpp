@@ -246,6 +246,23 @@ TEST(SongText, PlacementsTransposeNotes) {
               (Events{{0, 7}, {bar, 7}, {2 * bar, 7}}));
 }
 
+// Speech texts may carry any byte through \xNN; the dump's quoting gives the same text back.
+TEST(SongText, SpeechTextsTakeEscapedBytes) {
+    const std::string quoted = "\"!ERER\\x89\\xC9\\x1B\\x18\\xFD\\x17 \\\"#\\\\\"";
+    TuneData tune;
+    std::string error;
+    ASSERT_TRUE(compile_song_text("patches patches\nspeech 0 " + quoted + "  # a comment\r\n", example("t.song"), tune,
+                                  error))
+        << error;
+    std::vector<std::string> texts;
+    ASSERT_TRUE(read_speech_block(tune.speech, texts));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], std::string("!ERER\x89\xC9\x1B\x18\xFD\x17 \"#\\"));
+    EXPECT_EQ(quote(texts[0]), "\"!ERER\\x89\\xC9\\x1B\\x18\\xFD\\x17 \\\"\\x23\\\\\"");
+    EXPECT_FALSE(compile_song_text("patches patches\nspeech 0 \"a\\q\"\n", example("t.song"), tune, error));
+    EXPECT_EQ(error, example("t.song") + ":2: expected \\\\, \\\" or \\xNN in the quoted text \"a\\q\"");
+}
+
 TEST(SongText, NoteNames) {
     const std::pair<const char*, int> names[] = {{"C4", 60}, {"c4", 60}, {"C-1", 0}, {"G9", 127}, {"C#4", 61},
                                                   {"Db4", 61}, {"B3", 59}, {"Cb4", 59}, {"A4", 69}, {"G#9", -1},
