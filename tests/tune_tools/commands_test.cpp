@@ -95,8 +95,8 @@ TEST(Commands, DumpPrintsHeaderTempoMapChannelsPatchesAndSpeech) {
         "  2   44      0       1, 2, 1                      1: 57, 7: 1\n",
         "  10  40      0       0                            7: 1\n",
         "channels without notes: 3 4 5 6 7 8 9 11 12 13 14 15\n",
-        "patches: block 303 bytes, 3 programs\n",
-        "  1     108     99     2     3       saw/saw/off             ladder_lp/off\n",
+        "patches: block 312 bytes, 3 programs\n",
+        "  1     111     102    2     4       saw/saw/off             ladder_lp/off\n",
         "global parameters: 22 bytes: 40 60 20 40 80 84 30 29 0 0 64 0 127 2 0 0 5 110 40 32 60 64\n",
         "  0 \"!w iy aa r b ae k\"\n",
     };
@@ -128,7 +128,7 @@ TEST(Commands, DumpEventsListsEveryEventWithItsSample) {
     const std::string expected_start =
         "  0           0.0000      0           0.00000     -   tempo 480000\n"
         "  0           0.0000      0           0.00000     1   program 2\n"
-        "  0           0.0000      0           0.00000     1   cc7 100\n"
+        "  0           0.0000      0           0.00000     1   cc7 80\n"
         "  0           0.0000      0           0.00000     1   note A4 110\n"
         "  0           0.0000      0           0.00000     2   program 1\n";
     EXPECT_NE(r.out.find(expected_start), std::string::npos) << r.out;

@@ -115,8 +115,9 @@ TEST(MidiFile, ImportReadsWhatItKeepsAndReportsWhatItSkips) {
         0x00, 0xE0, 0x00, 0x50,                        // pitch bend
         0x00, 0xD0, 20, 0x00, 0xD0, 21,                // channel pressure twice: one line
         0x00, 0xB2, 7, 100,                            // channel 3 has no notes: dropped
-        0x10, 0x80, 64, 0,                             // running status after sysex is not allowed: new status
+        0x10, 0x80, 64, 0,                             // after system exclusive a new status is due
         0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,      // 500,000 usec from tick 40
+        0x00, 64, 0,                                   // running status kept across the meta event
         0x20, 0xFF, 0x2F, 0x00,                        // end of track at 72
     };
     const Bytes file = concat({header(0, 1, 24), chunk("XFIH", {1, 2}), chunk("MTrk", track)});
@@ -131,7 +132,7 @@ TEST(MidiFile, ImportReadsWhatItKeepsAndReportsWhatItSkips) {
     EXPECT_EQ(tune.tempo, (std::vector<TuneTempoEvent>{{0, 480000, 3, 4, 8}, {40, 500000, 3, 4, 8}}));
     const TuneChannelEvents& ch = tune.channels[0];
     using Events = std::vector<TuneEvent>;
-    EXPECT_EQ(ch.lists[tune_list_notes], (Events{{0, 60, 100}, {0, 64, 90}, {24, 60, 0}, {40, 64, 0}}));
+    EXPECT_EQ(ch.lists[tune_list_notes], (Events{{0, 60, 100}, {0, 64, 90}, {24, 60, 0}, {40, 64, 0}, {40, 64, 0}}));
     EXPECT_EQ(ch.lists[tune_list_programs], (Events{{0, 5}}));
     EXPECT_EQ(ch.lists[tune_list_controller_1], (Events{{16, 40}}));
     EXPECT_EQ(ch.lists[tune_list_controller_1 + 6], (Events{{16, 99}}));
@@ -188,6 +189,8 @@ TEST(MidiFile, DamagedFilesAreRefusedWithWhatIsWrong) {
          "chunk MTrk at byte 14 runs past the end of the file"},
         {concat({header(0, 1, 96), chunk("MTrk", {0x00, 0x90, 60})}), "track 1 ends inside a channel message at byte 25"},
         {concat({header(0, 1, 96), chunk("MTrk", {0x00, 60, 100})}), "track 1: a data byte without a status at byte 23"},
+        {concat({header(0, 1, 96), chunk("MTrk", {0x00, 0x90, 60, 1, 0x00, 0xF0, 0x01, 0xF7, 0x00, 60, 0})}),
+         "track 1: a data byte without a status at byte 31"},
         {concat({header(0, 1, 96), chunk("MTrk", {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1})}),
          "track 1: a variable-length number longer than 4 bytes at byte 22"},
         {concat({header(0, 1, 96), chunk("MTrk", {0x00, 0x90, 60, 0x90, 1})}),

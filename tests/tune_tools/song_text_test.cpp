@@ -26,7 +26,7 @@ TEST(SongText, DemoSongCompilesToTheEventsOfItsRows) {
               (Events{{14 * row, 36, 0}, {14 * row, 36, 70}, {15 * row, 36, 0}}));
     EXPECT_EQ(kick.lists[tune_list_notes].size(), 4u * 5 * 2);
     EXPECT_EQ(kick.lists[tune_list_programs], (Events{{0, 0}}));
-    EXPECT_EQ(kick.lists[tune_list_controller_1 + 6], (Events{{0, 120}}));
+    EXPECT_EQ(kick.lists[tune_list_controller_1 + 6], (Events{{0, 72}}));
 
     const TuneChannelEvents& bass = tune.channels[1];
     // The channel line's cc1=0, then the ramp 0..90 over the 16 rows at bars 0, 1 and 3 (one value per

@@ -196,7 +196,8 @@ private:
                 --at;
             }
             if (status == 0xFF) {
-                running = 0;
+                // Meta events should cancel running status, but files that keep it across them are common
+                // enough to be read as meant.
                 e.status = 0xFF;
                 e.type = byte("a meta event");
                 const uint32_t length = vlq("a meta event");

@@ -136,10 +136,14 @@ int render(const Arguments& a, std::string& out, std::string& err) {
     const std::string& target = a.options.at("-o");
     if (!render_tune_to_wav(image, start_ms, samples, target, summary, error)) return fail(err, error);
     char line[256];
-    std::snprintf(line, sizeof line, "%s: %.3f s, peak %d (%.1f dBFS), %llu values at the limit, RMS %.1f dBFS\n",
-                  target.c_str(), summary.samples / 44100.0, summary.peak,
+    const double seconds_rendered = summary.samples / 44100.0;
+    std::snprintf(line, sizeof line,
+                  "%s: %.3f s, peak %d (%.1f dBFS), %llu values at the limit, RMS %.1f dBFS; rendered in %.2f s "
+                  "(%.1f x real time)\n",
+                  target.c_str(), seconds_rendered, summary.peak,
                   summary.peak ? 20.0 * std::log10(summary.peak / 32768.0) : -200.0,
-                  static_cast<unsigned long long>(summary.limited_values), summary.rms_dbfs);
+                  static_cast<unsigned long long>(summary.limited_values), summary.rms_dbfs, summary.render_seconds,
+                  summary.render_seconds > 0 ? seconds_rendered / summary.render_seconds : 0.0);
     out = line;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/tune/tune_render.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,7 @@ bool render_tune_to_wav(const std::vector<uint8_t>& image, uint32_t start_ms, ui
     summary = RenderSummary{};
     double sum_squares = 0.0;
     bool ok = true;
+    const auto started = std::chrono::steady_clock::now();
     for (uint64_t done = 0; done < samples && ok; done += chunk) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk, samples - done));
         tune_player_render(*player, buffer.data(), n);
@@ -45,6 +47,7 @@ bool render_tune_to_wav(const std::vector<uint8_t>& image, uint32_t start_ms, ui
     }
     tune_player_close(*player);
     ok = wav_writer_close(writer) && ok;
+    summary.render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         error = path + ": cannot write";

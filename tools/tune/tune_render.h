@@ -11,6 +11,7 @@ struct RenderSummary {
     int peak = 0;                   // largest absolute 16-bit value
     uint64_t limited_values = 0;    // values at the +-32,600 limit
     double rms_dbfs = -200.0;       // over the whole render, both sides
+    double render_seconds = 0.0;    // wall-clock time of the player and synthesizer, file writing included
 };
 
 // Renders `samples` stereo samples from play_from(start_ms) into `path` (through a temporary file
