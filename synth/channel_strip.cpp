@@ -43,11 +43,21 @@ void send_mono(float* bus, const float* pairs, float gain, uint32_t n) {
 
 }  // namespace
 
-void channel_strip_process(ChannelState& channel, const RateConstants& rates, float* channel_buffer,
-                           const ChannelBuses& buses, float* level_left, float* level_right, uint32_t n) {
-    float* b = channel_buffer;
+bool channel_strip_reads_aux(const ChannelState& channel) {
+    return active(channel.aux_a_receive) || active(channel.aux_b_receive);
+}
+
+bool channel_strip_sends_aux(const ChannelState& channel) {
+    return active(channel.aux_a_send) || active(channel.aux_b_send);
+}
+
+void channel_strip_receive(const ChannelState& channel, float* b, const ChannelBuses& buses, uint32_t n) {
     if (active(channel.aux_a_receive)) add_stereo(b, buses.aux_a_bus, channel.aux_a_receive, n);
     if (active(channel.aux_b_receive)) add_stereo(b, buses.aux_b_bus, channel.aux_b_receive, n);
+}
+
+void channel_strip_effects(ChannelState& channel, const RateConstants& rates, float* b, float* level_left,
+                           float* level_right, uint32_t n) {
     stereo_dc_blocker_process(channel.first_dc_blocker, rates.dc_pole, b, n);
     compressor_process(channel.compressor, b, n, level_left, level_right);
     bass_boost_process(channel.bass_boost, b, n);
@@ -60,9 +70,19 @@ void channel_strip_process(ChannelState& channel, const RateConstants& rates, fl
         distortion_process_stereo(channel.distortion, b, n);
         stereo_dc_blocker_process(channel.second_dc_blocker, rates.dc_pole, b, n);
     }
+}
+
+void channel_strip_send(const ChannelState& channel, const float* b, const ChannelBuses& buses, uint32_t n) {
     if (active(channel.reverb_send)) send_mono(buses.reverb_bus, b, channel.reverb_send, n);
     if (active(channel.delay_send)) send_mono(buses.delay_bus, b, channel.delay_send, n);
     if (active(channel.aux_a_send)) add_stereo(buses.aux_a_bus, b, channel.aux_a_send, n);
     if (active(channel.aux_b_send)) add_stereo(buses.aux_b_bus, b, channel.aux_b_send, n);
     add_stereo(buses.main_mix, b, channel.volume, n);
+}
+
+void channel_strip_process(ChannelState& channel, const RateConstants& rates, float* channel_buffer,
+                           const ChannelBuses& buses, float* level_left, float* level_right, uint32_t n) {
+    channel_strip_receive(channel, channel_buffer, buses, n);
+    channel_strip_effects(channel, rates, channel_buffer, level_left, level_right, n);
+    channel_strip_send(channel, channel_buffer, buses, n);
 }

@@ -53,3 +53,16 @@ void channel_strip_set_parameters(ChannelState& channel, const float* p, const R
 // each for the compressor (the two voice buffers).
 void channel_strip_process(ChannelState& channel, const RateConstants& rates, float* channel_buffer,
                            const ChannelBuses& buses, float* level_left, float* level_right, uint32_t n);
+
+// The three parts of channel_strip_process, for running many strips side by side (strip_lanes.h):
+// the aux receives, the effects from the first DC blocker to the end of the effect order, and the sends.
+void channel_strip_receive(const ChannelState& channel, float* channel_buffer, const ChannelBuses& buses, uint32_t n);
+void channel_strip_effects(ChannelState& channel, const RateConstants& rates, float* channel_buffer,
+                           float* level_left, float* level_right, uint32_t n);
+void channel_strip_send(const ChannelState& channel, const float* channel_buffer, const ChannelBuses& buses,
+                        uint32_t n);
+
+// Whether the strip reads an aux bus (a receive gain other than +0.0) or adds into one: a channel that
+// reads must wait for the sends of every lower channel.
+bool channel_strip_reads_aux(const ChannelState& channel);
+bool channel_strip_sends_aux(const ChannelState& channel);

@@ -5,6 +5,7 @@
 #include "synth/meter.h"
 #include "synth/modulation.h"
 #include "synth/patch.h"
+#include "synth/strip_lanes.h"
 #include "synth/synth_state.h"
 #include "synth/voice_lanes.h"
 
@@ -138,32 +139,64 @@ void synth_render_frame(SynthState& state) {
     std::memset(state.aux_a_bus, 0, 2 * n * sizeof(float));
     std::memset(state.aux_b_bus, 0, 2 * n * sizeof(float));
 
-    const VoiceBuffers voice_buffers{state.voice_buffer, state.second_voice_buffer, state.channel_buffer,
-                                     state.aux_a_bus, state.aux_b_bus};
     const ChannelBuses buses{state.main_mix, state.reverb_bus, state.delay_bus, state.aux_a_bus, state.aux_b_bus};
     bool batched[synth_voice_count];
     render_independent_voices(state, batched);
-    for (int32_t c = 0; c < synth_channel_count; ++c) {
-        bool owned = false;
-        for (int32_t v = 0; v < synth_voice_count && !owned; ++v) owned = state.voice_map[v] == c;
-        if (!owned) {
-            // Silent channels cost nothing: their effects are not run and keep their state.
-            state.channel_meters[c][0] = 0.0f;
-            state.channel_meters[c][1] = 0.0f;
-            continue;
+    bool owned[synth_channel_count] = {};
+    bool reads_buses[synth_channel_count] = {};
+    for (int32_t v = 0; v < synth_voice_count; ++v) {
+        const int32_t c = state.voice_map[v];
+        if (c < 0) continue;
+        owned[c] = true;
+        if (!batched[v]) reads_buses[c] = true;
+    }
+    // Channels run in groups, their strips side by side. The buses are summed in channel order as one
+    // channel at a time would: a channel that reads an aux bus (a receive, or a voice that reads one)
+    // starts a new group if a lower channel of the current group sends into one, so that it reads only
+    // once every lower channel has sent. A group's sends are added in channel order after its strips.
+    int32_t c = 0;
+    while (c < synth_channel_count) {
+        StripLaneJob jobs[synth_channel_count];
+        uint32_t count = 0;
+        bool group_sends = false;
+        for (; c < synth_channel_count; ++c) {
+            ChannelState& channel = state.channels[c];
+            if (!owned[c]) {
+                // Silent channels cost nothing: their effects are not run and keep their state.
+                state.channel_meters[c][0] = 0.0f;
+                state.channel_meters[c][1] = 0.0f;
+                continue;
+            }
+            if (group_sends && (reads_buses[c] || channel_strip_reads_aux(channel))) break;
+            if (state.strip_lane_width == 0 && count == 1) break;  // one strip at a time
+            float* b = state.channel_work[c];
+            std::memset(b, 0, 2 * n * sizeof(float));
+            const VoiceBuffers voice_buffers{state.voice_buffer, state.second_voice_buffer, b, state.aux_a_bus,
+                                             state.aux_b_bus};
+            for (int32_t v = 0; v < synth_voice_count; ++v) {
+                if (state.voice_map[v] != c) continue;
+                if (batched[v])
+                    add_voice_into_channel(state.voice_work[v], state.voice_second[v], b, n);
+                else
+                    voice_render(state.voices[v], voice_buffers, n, state.rate);
+            }
+            if (c == speech_channel) speech_render(&state.speech, b, n);
+            channel_strip_receive(channel, b, buses, n);
+            jobs[count++] = {&channel, b, state.channel_levels[c][0], state.channel_levels[c][1]};
+            group_sends = group_sends || channel_strip_sends_aux(channel);
         }
-        std::memset(state.channel_buffer, 0, 2 * n * sizeof(float));
-        for (int32_t v = 0; v < synth_voice_count; ++v) {
-            if (state.voice_map[v] != c) continue;
-            if (batched[v])
-                add_voice_into_channel(state.voice_work[v], state.voice_second[v], state.channel_buffer, n);
-            else
-                voice_render(state.voices[v], voice_buffers, n, state.rate);
+        if (state.strip_lane_width != 0) {
+            channel_strips_run_lanes(jobs, count, state.rate, n, state.strip_lane_width);
+        } else {
+            for (uint32_t j = 0; j < count; ++j)
+                channel_strip_effects(*jobs[j].channel, state.rate, jobs[j].pairs, jobs[j].level_left,
+                                      jobs[j].level_right, n);
         }
-        if (c == speech_channel) speech_render(&state.speech, state.channel_buffer, n);
-        channel_strip_process(state.channels[c], state.rate, state.channel_buffer, buses, state.voice_buffer,
-                              state.second_voice_buffer, n);
-        update_meter(state.channel_meters[c], state.vu_mode, state.channel_buffer, n);
+        for (uint32_t j = 0; j < count; ++j) {
+            const int32_t k = static_cast<int32_t>(jobs[j].channel - state.channels);
+            channel_strip_send(*jobs[j].channel, jobs[j].pairs, buses, n);
+            update_meter(state.channel_meters[k], state.vu_mode, jobs[j].pairs, n);
+        }
     }
     global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
                            state.voice_buffer, state.second_voice_buffer, n);

@@ -42,7 +42,6 @@ struct SynthState {
     // The two voice buffers also serve every compressor as its level buffer (left, right).
     float voice_buffer[max_frame_length];
     float second_voice_buffer[max_frame_length];
-    float channel_buffer[2 * max_frame_length];
     float reverb_bus[max_frame_length];
     float delay_bus[max_frame_length];
     float main_mix[2 * max_frame_length];
@@ -52,6 +51,10 @@ struct SynthState {
     // channels are mixed (synth_render_frame), each into its own pair of buffers.
     float voice_work[synth_voice_count][max_frame_length];
     float voice_second[synth_voice_count][max_frame_length];
+    // Per-channel pairs and compressor levels: the channel strips of a frame run side by side.
+    float channel_work[synth_channel_count][2 * max_frame_length];
+    float channel_levels[synth_channel_count][2][max_frame_length];
+    uint32_t strip_lane_width;  // 4 or 8: the channel strips side by side; 0: one strip at a time
     union {
         SpeechSynth speech;
         uint8_t speech_bytes[speech_state_bytes];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "synth/voice_lanes.h"
+
 #include <sys/mman.h>
 
 #include <cmath>
@@ -252,6 +254,61 @@ TEST(Render, AuxSendsReachOnlyHigherChannelsInTheSameFrame) {
     };
     EXPECT_GT(energy(4), 1.0);
     EXPECT_LT(energy(6), 1e-6);
+}
+
+TEST(Render, StripsSideBySideGiveTheOutputOfOneStripAtATime) {
+    // Aux sends and receives across channels in both directions, a voice that reads an aux bus and
+    // channels with every effect on: the channel groups must sum the buses exactly as one channel at a
+    // time does (strip lane width 0).
+    auto busy = [](uint8_t variant) {
+        std::vector<uint8_t> p = plain_patch();
+        p[vp_osc1_mode + osc_param_stride] = 2;
+        uint8_t* c = p.data() + patch_channel_params_offset;
+        c[cp_effect_order] = variant % 2;
+        c[cp_bass_boost] = static_cast<uint8_t>(30 + 10 * variant);
+        c[cp_distortion_mode] = 1;
+        c[cp_distortion_x] = 100;
+        c[cp_chorus_amount] = 90;
+        c[cp_chorus_delay_left] = 20;
+        c[cp_compressor_mode] = static_cast<uint8_t>(1 + variant % 2);
+        c[cp_compressor_threshold] = 80;
+        c[cp_compressor_ratio] = 100;
+        c[cp_compressor_attack] = 20;
+        c[cp_compressor_release] = 60;
+        c[cp_reverb_send] = 50;
+        return p;
+    };
+    std::vector<uint8_t> send_a = busy(0), send_b = busy(1), receive_a = busy(2), reads_b = busy(3), both = busy(4);
+    send_a[patch_channel_params_offset + cp_aux_a_send] = 100;
+    send_b[patch_channel_params_offset + cp_aux_b_send] = 90;
+    receive_a[patch_channel_params_offset + cp_aux_a_receive] = 70;
+    reads_b[vp_osc1_mode + 2 * osc_param_stride] = osc_aux_b;
+    reads_b[vp_osc1_mode + 2 * osc_param_stride + 5] = 100;
+    both[patch_channel_params_offset + cp_aux_b_receive] = 60;
+    both[patch_channel_params_offset + cp_aux_a_send] = 80;
+    const std::vector<std::vector<uint8_t>> patches = {busy(5), send_a, busy(6), receive_a, send_b, reads_b, both, busy(7)};
+    std::vector<uint32_t> widths = {0, 4};
+    if (lane_width_best() == 8) widths.push_back(8);
+    std::vector<std::vector<float>> outputs;
+    for (uint32_t width : widths) {
+        Instance synth(patches);
+        synth.state->strip_lane_width = width;
+        for (uint8_t ch = 0; ch < 10; ++ch) {
+            // Channels 0..9 on programs 0..7 (8 and 9 repeat 0 and 1).
+            synth.events({static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(ch % 8),
+                          static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(40 + 3 * ch), 0x64});
+        }
+        outputs.push_back(synth.render(128 * 12 + 50));
+        float left, right;
+        synth_get_channel_vu(synth.state.get(), 6, &left, &right);
+        outputs.back().push_back(left);
+        outputs.back().push_back(right);
+    }
+    ASSERT_GT(sum_of_squares(outputs[0], 0, outputs[0].size()), 1.0);
+    for (size_t w = 1; w < outputs.size(); ++w) {
+        SCOPED_TRACE(testing::Message() << "width " << widths[w]);
+        for (size_t i = 0; i < outputs[0].size(); ++i) ASSERT_EQ(outputs[w][i], outputs[0][i]) << i;
+    }
 }
 
 TEST(Render, ChannelParametersFollowControllersAndTheLastVoice) {
