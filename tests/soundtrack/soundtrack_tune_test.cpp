@@ -166,7 +166,7 @@ TEST(SoundtrackTune, SyncPointsOfTheScreens) {
     std::vector<std::string> texts;
     ASSERT_TRUE(read_speech_block(shipped().speech, texts));
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0].rfind("!w iy aa r b", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].rfind("!wiyaarb", 0), 0u) << texts[0];  // "we are back", waiting for that note
 }
 
 }  // namespace
