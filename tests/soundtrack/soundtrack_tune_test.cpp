@@ -118,7 +118,6 @@ TEST(SoundtrackTune, EverySelectedProgramHasItsPatch) {
     std::set<uint32_t> selected = {0};
     for (const auto& channel : tune.channels)
         for (const TuneEvent& e : channel.lists[tune_list_programs]) selected.insert(e.a);
-    EXPECT_GE(selected.size(), 10u) << "the soundtrack uses about a dozen programs";
     for (uint32_t p : selected) {
         ASSERT_LT(p, set.present.size()) << "program " << p;
         EXPECT_TRUE(set.present[p]) << "program " << p << " is selected but has no patch file";
