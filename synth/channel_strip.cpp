@@ -1,6 +1,7 @@
 #include "synth/channel_strip.h"
 
 #include <bit>
+#include <cstring>
 
 #include "synth/numeric.h"
 
@@ -33,12 +34,34 @@ namespace {
 // Gains are tested by their bits: only +0.0 skips a step.
 inline bool active(float gain) { return std::bit_cast<uint32_t>(gain) != 0; }
 
+typedef float v4sf __attribute__((vector_size(16)));
+
+// Four values at a time; each is the plain product and sum, so the results are the same.
 void add_stereo(float* to, const float* from, float gain, uint32_t n) {
-    for (uint32_t i = 0; i < 2 * n; ++i) to[i] += from[i] * gain;
+    const v4sf g = {gain, gain, gain, gain};
+    uint32_t i = 0;
+    for (; i + 4 <= 2 * n; i += 4) {
+        v4sf t, f;
+        std::memcpy(&t, to + i, sizeof t);
+        std::memcpy(&f, from + i, sizeof f);
+        t += f * g;
+        std::memcpy(to + i, &t, sizeof t);
+    }
+    for (; i < 2 * n; ++i) to[i] += from[i] * gain;
 }
 
 void send_mono(float* bus, const float* pairs, float gain, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) bus[i] += (pairs[2 * i] + pairs[2 * i + 1]) * gain;
+    const v4sf g = {gain, gain, gain, gain};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        v4sf a, b, t;
+        std::memcpy(&a, pairs + 2 * i, sizeof a);
+        std::memcpy(&b, pairs + 2 * i + 4, sizeof b);
+        std::memcpy(&t, bus + i, sizeof t);
+        t += (__builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7)) * g;
+        std::memcpy(bus + i, &t, sizeof t);
+    }
+    for (; i < n; ++i) bus[i] += (pairs[2 * i] + pairs[2 * i + 1]) * gain;
 }
 
 }  // namespace

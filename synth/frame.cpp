@@ -54,26 +54,20 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         noise_oscillators_run_lanes(noise, noise_count, n);
     }
 
-    FilterLaneJob jobs[synth_voice_count];
-    uint32_t jobs_count = 0;
-    // Parallel routing: filter 2 reads the oscillators' sum into the second buffer.
+    // The filters in three passes run together sample by sample: the parallel second filters read the
+    // oscillators' sum into the second buffer, then every first filter, then the serial second filters.
+    FilterLaneJob parallel[synth_voice_count], first[synth_voice_count], serial[synth_voice_count];
+    uint32_t parallel_count = 0, serial_count = 0;
     for (uint32_t i = 0; i < count; ++i) {
         VoiceState& voice = state.voices[list[i]];
+        float* b = state.voice_work[list[i]];
         if (voice.filter_routing == 2)
-            jobs[jobs_count++] = {&voice.filters[1], state.voice_work[list[i]], state.voice_second[list[i]]};
+            parallel[parallel_count++] = {&voice.filters[1], b, state.voice_second[list[i]]};
+        first[i] = {&voice.filters[0], b, b};
+        if (voice.filter_routing != 0 && voice.filter_routing != 2) serial[serial_count++] = {&voice.filters[1], b, b};
     }
-    voice_filters_run_lanes(jobs, jobs_count, n);
-    jobs_count = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        jobs[jobs_count++] = {&state.voices[list[i]].filters[0], state.voice_work[list[i]], state.voice_work[list[i]]};
-    voice_filters_run_lanes(jobs, jobs_count, n);
-    jobs_count = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        VoiceState& voice = state.voices[list[i]];
-        if (voice.filter_routing != 0 && voice.filter_routing != 2)  // serial
-            jobs[jobs_count++] = {&voice.filters[1], state.voice_work[list[i]], state.voice_work[list[i]]};
-    }
-    voice_filters_run_lanes(jobs, jobs_count, n);
+    const FilterLanePass passes[3] = {{parallel, parallel_count}, {first, count}, {serial, serial_count}};
+    voice_filter_passes_run_lanes(passes, 3, n);
 
     DcLaneJob dc_jobs[synth_voice_count];
     for (uint32_t i = 0; i < count; ++i) {

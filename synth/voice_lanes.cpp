@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "synth/numeric.h"
 #include "synth/rate_constants.h"
 
@@ -15,6 +19,7 @@ namespace voice_lanes_4 {
 // Eight lanes with AVX2 when the processor has it (voice_lanes_avx2.cpp).
 namespace voice_lanes_8 {
 void run_filters(const FilterLaneJob* jobs, uint32_t count, uint32_t n);
+void run_filter_passes(const FilterLanePass* passes, uint32_t pass_count, uint32_t n);
 void run_dc(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
 void run_noise(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
 void run_mix_gains(const MixLaneJob* jobs, uint32_t count, uint32_t n);
@@ -36,6 +41,14 @@ void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t
 #endif
     (void)width;
     voice_lanes_4::run_filters(jobs, count, n);
+}
+
+void voice_filter_passes_run_lanes(const FilterLanePass* passes, uint32_t pass_count, uint32_t n, uint32_t width) {
+#ifdef SYNTH_HAS_EIGHT_LANES
+    if (width == 8) return voice_lanes_8::run_filter_passes(passes, pass_count, n);
+#endif
+    (void)width;
+    voice_lanes_4::run_filter_passes(passes, pass_count, n);
 }
 
 void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n, uint32_t width) {
