@@ -34,7 +34,7 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
             std::vector<VoiceFilter> lane_filters(count), plain_filters(count);
             std::vector<std::vector<float>> lane_in(count), lane_out(count), plain_in(count), plain_out(count);
             std::vector<FilterLaneJob> jobs(count);
-            const uint32_t n = 128;
+            const uint32_t n = 139;  // the frame at 48 kHz: whole blocks and a tail at either width
             for (uint32_t j = 0; j < count; ++j) {
                 VoiceFilter& f = lane_filters[j];
                 voice_filter_reset(f);
@@ -63,6 +63,57 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
                     ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
                     ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << width << " " << count << " " << j;
                 }
+            }
+        }
+    }
+}
+
+TEST(VoiceLanes, FilterPassesRunTogetherMatchThePassesOneAfterTheOther) {
+    // The frame's three passes: parallel second filters reading the oscillators' sum into the second
+    // buffer, every first filter in place, serial second filters in place reading the first's output.
+    // Modes of every kind in every pass, mode 0 copying in the parallel pass.
+    const RateConstants rate = rate_44100();
+    std::mt19937 random(11);
+    for (uint32_t width : widths()) {
+        for (uint32_t n : {3u, 128u, 139u, 279u}) {
+            const uint32_t count = 21;
+            std::vector<VoiceFilter> lane_first(count), lane_second(count), plain_first(count), plain_second(count);
+            std::vector<std::vector<float>> lane_work(count), lane_second_buffer(count, std::vector<float>(n, 9.0f));
+            std::vector<FilterLaneJob> parallel, first, serial;
+            for (uint32_t j = 0; j < count; ++j) {
+                for (VoiceFilter* f : {&lane_first[j], &lane_second[j]}) {
+                    voice_filter_reset(*f);
+                    const float p[3] = {static_cast<float>(random() % 8), static_cast<float>(random() % 129),
+                                        static_cast<float>(random() % 129)};
+                    voice_filter_set_parameters(*f, p, rate);
+                    f->band = 0.01f * (j % 4);
+                    f->s[4] = -0.002f * (j % 3);
+                }
+                plain_first[j] = lane_first[j];
+                plain_second[j] = lane_second[j];
+                lane_work[j].resize(n);
+                for (float& x : lane_work[j]) x = static_cast<float>(static_cast<int32_t>(random() % 2001) - 1000) / 900.0f;
+                float* b = lane_work[j].data();
+                const uint32_t routing = j % 3;  // 0 first only, 1 serial, 2 parallel
+                if (routing == 2) parallel.push_back({&lane_second[j], b, lane_second_buffer[j].data()});
+                first.push_back({&lane_first[j], b, b});
+                if (routing == 1) serial.push_back({&lane_second[j], b, b});
+            }
+            std::vector<std::vector<float>> plain_work = lane_work, plain_second_buffer = lane_second_buffer;
+            const FilterLanePass passes[3] = {{parallel.data(), static_cast<uint32_t>(parallel.size())},
+                                              {first.data(), count},
+                                              {serial.data(), static_cast<uint32_t>(serial.size())}};
+            voice_filter_passes_run_lanes(passes, 3, n, width);
+            for (uint32_t j = 0; j < count; ++j) {
+                float* b = plain_work[j].data();
+                if (j % 3 == 2) voice_filter_process(plain_second[j], b, plain_second_buffer[j].data(), n);
+                voice_filter_process(plain_first[j], b, b, n);
+                if (j % 3 == 1) voice_filter_process(plain_second[j], b, b, n);
+                SCOPED_TRACE(testing::Message() << "width " << width << " n " << n << " voice " << j);
+                ASSERT_EQ(0, std::memcmp(lane_work[j].data(), b, n * sizeof(float)));
+                ASSERT_EQ(0, std::memcmp(lane_second_buffer[j].data(), plain_second_buffer[j].data(), n * sizeof(float)));
+                ASSERT_EQ(0, std::memcmp(&lane_first[j], &plain_first[j], sizeof(VoiceFilter)));
+                ASSERT_EQ(0, std::memcmp(&lane_second[j], &plain_second[j], sizeof(VoiceFilter)));
             }
         }
     }
@@ -111,15 +162,15 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
                 o.noise_damping = 1.0f - 0.04f * (j % 25);
                 o.increment = 1000u * j;
                 plain_osc[j] = o;
-                lane[j].assign(128, 0.25f + 0.01f * j);
+                lane[j].assign(139, 0.25f + 0.01f * j);
                 plain[j] = lane[j];
                 jobs[j] = {&lane_osc[j], lane[j].data()};
             }
             for (int frame = 0; frame < 2; ++frame) {
-                noise_oscillators_run_lanes(jobs.data(), count, 128, width);
+                noise_oscillators_run_lanes(jobs.data(), count, 139, width);
                 for (uint32_t j = 0; j < count; ++j) {
-                    oscillator_render(plain_osc[j], plain[j].data(), 128, nullptr, nullptr);
-                    ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 128 * sizeof(float))) << width << " " << count << " " << j;
+                    oscillator_render(plain_osc[j], plain[j].data(), 139, nullptr, nullptr);
+                    ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 139 * sizeof(float))) << width << " " << count << " " << j;
                     ASSERT_EQ(0, std::memcmp(&lane_osc[j], &plain_osc[j], sizeof(Oscillator))) << width << " " << count << " " << j;
                 }
             }
@@ -129,7 +180,7 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
 
 TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
     for (uint32_t width : widths()) {
-        const uint32_t count = 11, n = 128;
+        const uint32_t count = 11, n = 139;
         std::vector<VoiceState> lane_voices(count), plain_voices(count);
         std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
         std::vector<MixLaneJob> jobs(count);
