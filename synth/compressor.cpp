@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float peak_decay = 0.99980003f;     // the float nearest 0.9998
+constexpr float peak_decay = compressor_peak_decay;
 constexpr float rms_scale = 0.011048543f;     // 1 / sqrt(8,192)
 constexpr uint32_t rms_mask = compressor_rms_length - 1;
 

@@ -6,6 +6,7 @@
 
 inline constexpr uint32_t compressor_lookahead_capacity = 5700;  // pairs; L + 1 <= 5,646 are used
 inline constexpr uint32_t compressor_rms_length = 8192;          // pairs of squared inputs
+inline constexpr float compressor_peak_decay = 0.99980003f;       // the float nearest 0.9998, per sample
 
 struct Compressor {
     int32_t mode_index;           // 0 peak linked, 1 RMS linked, 2 peak independent, 3 RMS independent; bit 2 set: off

@@ -186,11 +186,14 @@ void synth_render_frame(SynthState& state) {
                 channel_strip_effects(*jobs[j].channel, state.rate, jobs[j].pairs, jobs[j].level_left,
                                       jobs[j].level_right, n);
         }
+        float* meters[synth_channel_count];
         for (uint32_t j = 0; j < count; ++j) {
-            const int32_t k = static_cast<int32_t>(jobs[j].channel - state.channels);
+            meters[j] = state.channel_meters[jobs[j].channel - state.channels];
             channel_strip_send(*jobs[j].channel, jobs[j].pairs, buses, n);
-            update_meter(state.channel_meters[k], state.vu_mode, jobs[j].pairs, n);
+            if (state.strip_lane_width == 0) update_meter(meters[j], state.vu_mode, jobs[j].pairs, n);
         }
+        if (state.strip_lane_width != 0)
+            channel_meters_run_lanes(jobs, meters, count, state.vu_mode, n, state.strip_lane_width);
     }
     global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
                            state.voice_buffer, state.second_voice_buffer, n);

@@ -26,3 +26,7 @@ inline constexpr uint32_t max_strip_jobs = 16;
 // width: 4 or 8 lanes per vector (8 only where lane_width_best is 8); both give the same results.
 void channel_strips_run_lanes(const StripLaneJob* jobs, uint32_t count, const RateConstants& rates, uint32_t n,
                               uint32_t width);
+
+// update_meter (meter.h) for every job: meters[j], two floats, receives the meter of job j's pairs.
+void channel_meters_run_lanes(const StripLaneJob* jobs, float* const* meters, uint32_t count, uint32_t mode,
+                              uint32_t n, uint32_t width);

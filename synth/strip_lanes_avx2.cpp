@@ -1,6 +1,8 @@
 // The eight-lane build of the side-by-side strip blocks, for processors with AVX2. No FMA: every
 // product and sum is rounded on its own, as in the one-strip blocks.
 #if defined(__x86_64__) || defined(__i386__)
+#include <cstring>
+
 #include "synth/numeric.h"
 #include "synth/strip_lanes.h"
 #include "synth/voice_lanes.h"

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "effects_support.h"
+#include "synth/meter.h"
 #include "synth/params.h"
 #include "synth/voice_lanes.h"
 
@@ -98,9 +100,40 @@ TEST(StripLanes, MatchOneStripAtATimeBitForBit) {
                 EXPECT_EQ(a.first_dc_blocker.side[side].y_prev, e.first_dc_blocker.side[side].y_prev);
                 EXPECT_EQ(a.second_dc_blocker.side[side].x_prev, e.second_dc_blocker.side[side].x_prev);
                 EXPECT_EQ(a.compressor.gain[side], e.compressor.gain[side]);
+                EXPECT_EQ(a.compressor.peak[side], e.compressor.peak[side]);
                 EXPECT_EQ(a.bass_boost.y2[side], e.bass_boost.y2[side]);
             }
             EXPECT_EQ(a.compressor.delay_index, e.compressor.delay_index);
+        }
+    }
+}
+
+TEST(StripLanes, MetersMatchUpdateMeterInBothModes) {
+    std::vector<uint32_t> widths = {4};
+    if (lane_width_best() == 8) widths.push_back(8);
+    for (uint32_t width : widths) {
+        for (uint32_t mode : {0u, 1u}) {
+            for (uint32_t n : {1u, 7u, 128u, 139u}) {
+                const uint32_t count = 11;
+                std::vector<std::vector<float>> pairs(count);
+                std::vector<std::array<float, 2>> lane_meters(count), plain_meters(count);
+                StripLaneJob jobs[count];
+                float* meters[count];
+                for (uint32_t j = 0; j < count; ++j) {
+                    pairs[j] = interleave(noise(n, 0.2f * (j + 1), j + 1), sine(n, 0.01 * (j + 1), 0.1 * j));
+                    if (j == 3) pairs[j][0] = -5.0f;  // a negative peak
+                    lane_meters[j] = {0.5f * (j % 3), 0.01f * j};
+                    plain_meters[j] = lane_meters[j];
+                    jobs[j] = {nullptr, pairs[j].data(), nullptr, nullptr};
+                    meters[j] = lane_meters[j].data();
+                }
+                channel_meters_run_lanes(jobs, meters, count, mode, n, width);
+                for (uint32_t j = 0; j < count; ++j) {
+                    update_meter(plain_meters[j].data(), mode, pairs[j].data(), n);
+                    EXPECT_EQ(lane_meters[j][0], plain_meters[j][0]) << width << " " << mode << " " << n << " " << j;
+                    EXPECT_EQ(lane_meters[j][1], plain_meters[j][1]) << width << " " << mode << " " << n << " " << j;
+                }
+            }
         }
     }
 }
