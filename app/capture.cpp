@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/deterministic_run.h"
@@ -117,7 +118,7 @@ bool extract_audio(const fs::path& recorded, const fs::path& out, uint64_t begin
 // Threads the software rasterizer renders with: its own setting, else one per core.
 long rasterizer_threads() {
     if (const char* set = std::getenv("LP_NUM_THREADS"); set && *set) return std::strtol(set, nullptr, 10);
-    return sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<long>(std::thread::hardware_concurrency());
 }
 
 class Progress {

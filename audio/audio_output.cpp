@@ -4,12 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 AudioOutput audio_output;
 
 namespace {
@@ -79,13 +73,8 @@ void fill_cycle_locked(AudioOutput& output) {
     }
 }
 
-// The fill thread runs above the other threads of the process where the system lets it: a lower
-// nice value for this thread alone (refused without the privilege, which changes nothing else).
-void raise_thread_priority() {
-#if defined(__linux__)
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
-#endif
-}
+// The fill thread runs above the other threads of the process where the system lets it.
+void raise_thread_priority() { platform::raise_current_thread_priority(); }
 
 void output_thread(AudioOutput* output) {
     raise_thread_priority();

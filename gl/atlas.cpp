@@ -1,5 +1,7 @@
 #include "gl/atlas.h"
 
+#include "platform/platform.h"
+
 #if DRIFTWANE_HAVE_ATLAS
 #include "assets/atlas_image.h"
 #endif
@@ -23,6 +25,16 @@ const float label_tex_coords[8] = {TEXEL(256, 248), TEXEL(256, 256), TEXEL(192, 
 #undef TEXEL
 
 const BitmapImage* find_bitmap_resource(int resource_id) {
+    // A build that stores the atlas as a bitmap resource (Windows) loads it from there.
+    if (resource_id == atlas_resource_id) {
+        uint32_t size = 0;
+        const void* bits = platform::load_resource("BITMAP", resource_id, &size);
+        static BitmapImage loaded{nullptr, 256, 256};
+        if (bits && size == 256u * 256u * 3u) {
+            loaded.pixels = static_cast<const unsigned char*>(bits);
+            return &loaded;
+        }
+    }
 #if DRIFTWANE_HAVE_ATLAS
     static const BitmapImage atlas{atlas_image, 256, 256};
     if (resource_id == atlas_resource_id) return &atlas;

@@ -7,6 +7,7 @@
 #include "gl/glsl_error.h"
 #include "gl/programs.h"
 #include "gl/targets.h"
+#include "platform/platform.h"
 
 #if DRIFTWANE_HAVE_SHADERS
 #include "shaders/shader_sources.h"
@@ -80,11 +81,20 @@ GlResources::~GlResources() {
 void GlResources::load_gl_entry_points() { fetch_gl_entry_points(); }
 
 char* GlResources::load_shader_source(int resource_id) const {
-    const char* text = source_lookup ? source_lookup(resource_id) : nullptr;
-    if (!text) return nullptr;
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
+    // A build that stores the texts as program resources (Windows) reads them there: they carry no
+    // terminating NUL, their size is their length.
+    uint32_t size = 0;
+    const char* text = nullptr;
+    if (source_lookup == builtin_shader_source)
+        text = static_cast<const char*>(platform::load_resource("SHADER", resource_id, &size));
+    if (!text) {
+        text = source_lookup ? source_lookup(resource_id) : nullptr;
+        if (!text) return nullptr;
+        size = static_cast<uint32_t>(std::strlen(text));
+    }
+    char* copy = new char[size + 1];
+    std::memcpy(copy, text, size);
+    copy[size] = '\0';
     return copy;
 }
 

@@ -164,6 +164,16 @@ void set_platform_backend(const PlatformBackend* backend);
 // The native backend of this build.
 const PlatformBackend& native_backend();
 
+// Data built into the program by the platform's own means (the Windows build's executable
+// resources: "SHADER" texts, the "BITMAP" atlas as device-independent pixels), or null when the
+// build holds no such resource. `size` receives its length in bytes. The Linux build keeps its data
+// in constant arrays and has no resources: it always answers null.
+const void* load_resource(const char* type, int id, uint32_t* size);
+
+// Raises the calling thread above the process's other threads where the system allows it (the
+// audio output's fill thread). Refusal changes nothing.
+void raise_current_thread_priority();
+
 // Default-behaviour message box: also used by backends. Writes caption and text to standard error
 // instead of showing a box when no display exists or DRIFTWANE_NO_DIALOGS=1 is set.
 bool dialogs_disabled();
