@@ -9,6 +9,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
+# The Windows program, cross-compiled with the build-time tools of build/; its windows_ tests run it
+# under Wine (they skip when the cross build or Wine is missing).
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  scripts/build_windows.sh build build-windows
+fi
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then

@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Checks of the Windows build (a cross build's driftwane.exe and windows-checks.exe) under Wine.
+
+usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MEDIA --work DIR CHECK
+
+  imports     the program imports only system DLLs (objdump -p)
+  zip         driftwane-windows.zip holds driftwane.exe (this build's) and README.txt
+  resources   windows-checks.exe resources: shader texts, atlas pixels, icon in the executable
+  messages    windows-checks.exe messages: the window procedure's translation and the queue
+  sound       windows-checks.exe sound: the DirectSound ring on a PulseAudio null sink
+  screenshot  --screenshot at 1 s and 30 s matches the Linux build's pictures
+  live        starts full screen on a 1280 x 720 screen, renders, plays the soundtrack (recorded from
+              the null sink, correlated with --render-audio), and ends with exit code 0 on Escape
+
+Exit code 77 (skipped) when the cross build, Wine, Xvfb, PulseAudio or another helper is missing.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+SKIP = 77
+TITLE = "Quillmoth - Driftwane"
+RECORD_SECONDS = 22
+# DLLs every Windows installation has: the program may import these and nothing else. The C runtime
+# (msvcrt) is the system's own; the C++ runtime and the thread library are linked in.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll", "dsound.dll", "msvcrt.dll"}
+
+
+def skip(reason):
+    print(f"skipped: {reason}")
+    sys.exit(SKIP)
+
+
+def fail(reason):
+    print(f"FAILED: {reason}")
+    sys.exit(1)
+
+
+def find_wine():
+    for candidate in (os.environ.get("WINE"), shutil.which("wine64"), shutil.which("wine"), "/usr/lib/wine/wine64"):
+        if candidate and os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+    return None
+
+
+class Session:
+    """Xvfb, optionally a PulseAudio null sink, and a Wine prefix with unmanaged windows."""
+
+    def __init__(self, work, screen, with_sound):
+        self.processes = []
+        self.temp = tempfile.mkdtemp(prefix="driftwane-wine-")
+        self.env = dict(os.environ, DRIFTWANE_NO_DIALOGS="1", WINEDEBUG="-all",
+                        WINEPREFIX=os.path.join(work, "wineprefix"), WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("SDL_VIDEODRIVER", None)
+        self.wine = find_wine()
+        if not self.wine:
+            skip("wine is not installed")
+        if not shutil.which("Xvfb"):
+            skip("Xvfb is not installed")
+        self.start_xvfb(screen)
+        if with_sound:
+            self.start_pulse()
+        self.prepare_prefix()
+
+    def start_xvfb(self, screen):
+        for display in range(150, 200):
+            if os.path.exists(f"/tmp/.X{display}-lock"):
+                continue
+            server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", screen, "-nolisten", "tcp"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                    self.processes.append(server)
+                    self.env["DISPLAY"] = f":{display}"
+                    return
+                if server.poll() is not None:
+                    break
+                time.sleep(0.05)
+            server.kill()
+        fail("cannot start Xvfb")
+
+    def start_pulse(self):
+        if not shutil.which("pulseaudio") or not shutil.which("parec"):
+            skip("pulseaudio or parec is not installed")
+        socket = os.path.join(self.temp, "pulse")
+        self.env["PULSE_SERVER"] = f"unix:{socket}"
+        self.env["PULSE_RUNTIME_PATH"] = self.temp
+        self.env["HOME"] = self.env.get("HOME", self.temp)
+        server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+             "-L", "module-null-sink sink_name=null rate=44100",
+             "-L", f"module-native-protocol-unix auth-anonymous=1 socket={socket}"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(server)
+        for _ in range(100):
+            if subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode == 0:
+                return
+            if server.poll() is not None:
+                break
+            time.sleep(0.05)
+        fail("cannot start the PulseAudio null sink")
+
+    def prepare_prefix(self):
+        # The first run creates the prefix (several seconds); DestroyWindow of a managed window
+        # waits about 2 s for the window manager that Xvfb does not have.
+        subprocess.run([self.wine, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N",
+                        "/f"], env=self.env, capture_output=True, timeout=120)
+
+    def run(self, args, timeout=120):
+        return subprocess.run([self.wine, *args], env=self.env, capture_output=True, text=True, timeout=timeout)
+
+    def close(self):
+        # The prefix's server ends with its last program; ask it to go now so Xvfb can follow.
+        for name in ("wineserver", "wineserver64"):
+            server = os.path.join(os.path.dirname(self.wine), name)
+            if os.path.isfile(server):
+                subprocess.run([server, "-k"], env=self.env, capture_output=True, timeout=30)
+                break
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+
+def check_imports(exe):
+    objdump = shutil.which("x86_64-w64-mingw32-objdump") or shutil.which("objdump")
+    if not objdump:
+        skip("no objdump")
+    out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
+    dlls = sorted({line.split("DLL Name:")[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line})
+    print("imports:", ", ".join(dlls))
+    others = [d for d in dlls if d not in SYSTEM_DLLS]
+    if others:
+        fail(f"imports beyond the system's DLLs: {others}")
+    for needed in ("opengl32.dll", "dsound.dll", "user32.dll", "gdi32.dll"):
+        if needed not in dlls:
+            fail(f"{needed} is not imported")
+
+
+def check_zip(windows_build, exe):
+    path = os.path.join(windows_build, "driftwane-windows.zip")
+    if not os.path.isfile(path):
+        skip(f"{path} is not built")
+    with zipfile.ZipFile(path) as archive:
+        names = sorted(n for n in archive.namelist() if not n.endswith("/"))
+        print("zip:", ", ".join(names))
+        if names != ["driftwane-windows/README.txt", "driftwane-windows/driftwane.exe"]:
+            fail(f"the zip holds {names}")
+        if archive.read("driftwane-windows/driftwane.exe") != open(exe, "rb").read():
+            fail("the zip's driftwane.exe is not the one of this build")
+        if b"driftwane.exe" not in archive.read("driftwane-windows/README.txt"):
+            fail("the readme does not say what to run")
+
+
+def capture_screen(env):
+    """The whole screen as (width, height, pixel(x, y) -> (r, g, b))."""
+    with tempfile.NamedTemporaryFile(suffix=".xwd") as f:
+        subprocess.run(["xwd", "-root", "-silent", "-out", f.name], env=env, check=True, timeout=20)
+        data = open(f.name, "rb").read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+    step = bits_per_pixel // 8
+    offset = header_size + ncolors * 12
+
+    def pixel(x, y):
+        at = offset + y * bytes_per_line + x * step
+        value = int.from_bytes(data[at:at + step], "little" if byte_order == 0 else "big")
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+    return width, height, pixel
+
+
+def lit_samples(pixel, width, height):
+    return sum(1 for y in range(0, height, 4) for x in range(0, width, 4) if sum(pixel(x, y)) > 120)
+
+
+def check_screenshot(args, exe, work):
+    session = Session(work, "1600x900x24", with_sound=False)  # room for the window and its frame
+    try:
+        shots = [(1, "one"), (30, "thirty")]
+        flags = []
+        for seconds, name in shots:
+            flags += ["--screenshot", f"{seconds}:{os.path.join(work, 'windows_' + name + '.png')}"]
+        result = session.run([exe, *flags], timeout=150)
+        if result.returncode != 0:
+            fail(f"driftwane.exe --screenshot ended with {result.returncode}: {result.stderr.strip()}")
+    finally:
+        session.close()
+    linux_flags = []
+    for seconds, name in shots:
+        linux_flags += ["--screenshot", f"{seconds}:{os.path.join(work, 'linux_' + name + '.png')}"]
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", DRIFTWANE_NO_DIALOGS="1")
+    result = subprocess.run([args.linux, *linux_flags], env=env, capture_output=True, text=True, timeout=150)
+    if result.returncode != 0:
+        fail(f"the Linux build's --screenshot ended with {result.returncode}: {result.stderr.strip()}")
+    for _, name in shots:
+        compared = subprocess.run([args.compare, "image", os.path.join(work, f"linux_{name}.png"),
+                                   os.path.join(work, f"windows_{name}.png"), "2.0", "0.005"],
+                                  capture_output=True, text=True)
+        print(f"{name}: {compared.stdout.strip()}{compared.stderr.strip()}")
+        if compared.returncode != 0:
+            fail(f"the screenshots at {name} differ beyond the tolerance")
+
+
+def check_live(args, exe, work):
+    session = Session(work, "1280x720x24", with_sound=True)
+    recording_path = os.path.join(work, "live_recording.raw")
+    reference_path = os.path.join(work, "render_audio.wav")
+    recorder = program = None
+    try:
+        with open(recording_path, "wb") as out:
+            recorder = subprocess.Popen(["parec", "-d", "null.monitor", "--rate=44100", "--format=s16le",
+                                         "--channels=2", "--raw"], env=session.env, stdout=out)
+        # The software rasterizer leaves a share of the processor to Wine's sound mixer.
+        live_env = dict(session.env, LP_NUM_THREADS=str(max(1, (os.cpu_count() or 2) // 2)))
+        program = subprocess.Popen([session.wine, exe], env=live_env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        started = time.time()
+        window = None
+        while time.time() - started < 60 and not window:
+            if program.poll() is not None:
+                fail(f"driftwane.exe ended early with {program.returncode}: {program.stderr.read().strip()}")
+            found = subprocess.run(["xdotool", "search", "--name", TITLE], env=session.env, capture_output=True,
+                                   text=True)
+            window = found.stdout.split()[-1] if found.returncode == 0 and found.stdout.split() else None
+            time.sleep(0.2)
+        if not window:
+            fail("no window appeared")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window], env=session.env, capture_output=True,
+                                  text=True).stdout
+        print(" ".join(geometry.split()))
+        if "Position: 0,0" not in geometry or "1280x720" not in geometry:
+            fail("the window is not a 1280 x 720 full-screen window at the top-left corner")
+        # The soundtrack plays for a while; the picture is checked meanwhile.
+        time.sleep(3)
+        width, height, pixel = capture_screen(session.env)
+        lit = lit_samples(pixel, width, height)
+        print(f"screen {width}x{height}: {lit} lit samples of {(width // 4) * (height // 4)}")
+        if lit < 200:
+            fail("nothing is drawn on the screen")
+        # Enough of the soundtrack for the comparison (the null sink paces the recording).
+        while os.path.getsize(recording_path) < RECORD_SECONDS * 176400 and time.time() - started < 60:
+            time.sleep(0.2)
+        if program.poll() is not None:
+            fail(f"driftwane.exe ended before Escape with {program.returncode}")
+        subprocess.run(["xdotool", "key", "Escape"], env=session.env, capture_output=True, timeout=20)
+        pressed = time.time()
+        try:
+            code = program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            fail("driftwane.exe did not end within 10 s of Escape")
+        print(f"exit code {code} {time.time() - pressed:.2f} s after Escape")
+        if code != 0:
+            fail(f"exit code {code}: {program.stderr.read().strip()}")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+        if recorder:
+            recorder.terminate()
+            recorder.wait(timeout=10)
+        session.close()
+
+    render = subprocess.run([args.linux, "--render-audio", reference_path], capture_output=True, text=True,
+                            timeout=150)
+    if render.returncode != 0:
+        fail(f"--render-audio ended with {render.returncode}")
+    # Wine's sound mixer competes with the software rasterizer for the processor; on a loaded
+    # machine it skips a few to a few tens of milliseconds now and then (the recording then jumps
+    # ahead of the render). The soundtrack is there when some 10 s stretch from 3 s on, aligned,
+    # matches the render; every stretch tried is printed, so skips show in the log.
+    best = None
+    for skip_seconds in range(3, RECORD_SECONDS - 10):
+        compared = subprocess.run([args.compare, "audio", recording_path, reference_path, str(skip_seconds), "10",
+                                   "0.99"], capture_output=True, text=True)
+        print(compared.stdout.strip(), compared.stderr.strip())
+        if compared.returncode == 0:
+            best = skip_seconds
+            break
+    if best is None:
+        fail("no 10 s of the recording match the offline render")
+
+
+def run_checks(exe_dir, work, names, with_sound, screen="1280x720x24"):
+    checks = os.path.join(exe_dir, "tests", "windows", "windows-checks.exe")
+    if not os.path.isfile(checks):
+        skip(f"{checks} is not built")
+    session = Session(work, screen, with_sound=with_sound)
+    try:
+        result = session.run([checks, *names], timeout=120)
+    finally:
+        session.close()
+    print(result.stdout.strip())
+    if result.returncode != 0:
+        fail(f"windows-checks.exe {' '.join(names)} ended with {result.returncode} {result.stderr.strip()}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--windows-build", required=True)
+    parser.add_argument("--linux", required=True)
+    parser.add_argument("--compare", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("check", choices=["imports", "zip", "resources", "messages", "sound", "screenshot", "live"])
+    args = parser.parse_args()
+    exe = os.path.join(args.windows_build, "app", "driftwane.exe")
+    if not os.path.isfile(exe):
+        skip(f"{exe} is not built (scripts/build_windows.sh builds it)")
+    work = os.path.join(args.work, "work")
+    os.makedirs(work, exist_ok=True)
+    if args.check == "imports":
+        check_imports(exe)
+    elif args.check == "zip":
+        check_zip(args.windows_build, exe)
+    elif args.check in ("resources", "messages"):
+        run_checks(args.windows_build, work, [args.check], with_sound=False)
+    elif args.check == "sound":
+        run_checks(args.windows_build, work, ["sound"], with_sound=True)
+    elif args.check == "screenshot":
+        check_screenshot(args, exe, work)
+    else:
+        check_live(args, exe, work)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
