@@ -75,7 +75,7 @@ void control_change(SynthState& state, int32_t channel, uint32_t controller, uin
     } else if (controller == 120) {  // all sound off
         for (int32_t v = 0; v < synth_voice_count; ++v)
             if (state.voice_map[v] == channel) {
-                voice_reset(state.voices[v]);
+                voice_reset(state.voices[v], state.samples_rendered, v);
                 state.voice_map[v] = -1;
             }
     } else if (controller >= 123 && controller <= 127) {  // all notes off

@@ -20,7 +20,7 @@ void synth_init(SynthState* state, const uint8_t* patch_map, int32_t sample_rate
     state->strip_lane_width = lane_width_best();
     for (int32_t v = 0; v < synth_voice_count; ++v) {
         state->voice_map[v] = -1;
-        voice_reset(state->voices[v]);
+        voice_reset(state->voices[v], 0, v);  // nothing rendered yet
     }
     for (int32_t c = 0; c < synth_channel_count; ++c) {
         state->controller_bytes[c][controller_volume] = 127;
@@ -77,6 +77,7 @@ void synth_render(SynthState* state, float* buffer, int32_t count, float* second
         }
         count -= static_cast<int32_t>(n);
         state->samples_left -= n;
+        state->samples_rendered += n;
     }
 }
 

@@ -30,6 +30,7 @@ struct SynthState {
     uint32_t voice_stamp[synth_voice_count];
     int32_t channel_last_voice[synth_channel_count];
     uint32_t samples_left;  // of the current frame; 0: the next render starts a frame
+    uint32_t samples_rendered;  // by synth_render since synth_init (wraps): seeds the sample-and-hold LFOs
     uint8_t controller_bytes[synth_channel_count][8];
     VoiceParams voice_params[synth_voice_count];
     VoiceState voices[synth_voice_count];

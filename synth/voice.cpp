@@ -3,16 +3,26 @@
 #include <cmath>
 #include <cstring>
 
-#include "synth/cycle_counter.h"
 #include "synth/modulation.h"
 #include "synth/numeric.h"
 
-void voice_reset(VoiceState& voice) {
+uint32_t lfo_seed(uint32_t samples_rendered, int32_t index, int32_t lfo) {
+    uint32_t x = samples_rendered * 0x9E3779B9u + 2u * static_cast<uint32_t>(index) + static_cast<uint32_t>(lfo);
+    // The finaliser of a well-known 32-bit hash: every input bit moves about half of the output bits.
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    x ^= x >> 16;
+    return x;
+}
+
+void voice_reset(VoiceState& voice, uint32_t samples_rendered, int32_t index) {
     for (int i = 0; i < 3; ++i) oscillator_reset(voice.oscillators[i], oscillator_seeds[i]);
     for (int i = 0; i < 2; ++i) {
         envelope_reset(voice.envelopes[i]);
         voice_filter_reset(voice.filters[i]);
-        lfo_reset(voice.lfos[i], read_cycle_counter());
+        lfo_reset(voice.lfos[i], lfo_seed(samples_rendered, index, i));
     }
     distortion_reset(voice.distortion);
     dc_blocker_reset(voice.dc_blocker);

@@ -44,9 +44,16 @@ struct VoiceBuffers {
     const float* aux_b;
 };
 
-// Oscillators to their fixed seeds, envelopes off (levels kept), filters, LFOs (seeded from the cycle
-// counter), distortion and DC blocker cleared. Gate and note stay.
-void voice_reset(VoiceState& voice);
+// The sample-and-hold seed of LFO lfo (0 or 1) of voice index when the instance has rendered
+// samples_rendered samples: a value that varies from voice to voice and from one reset time to the
+// next, yet is the same in every run, so that a render is reproducible sample for sample. A bijective
+// integer mix of samples_rendered x 2^32 / phi + 2 x index + lfo.
+uint32_t lfo_seed(uint32_t samples_rendered, int32_t index, int32_t lfo);
+
+// Oscillators to their fixed seeds, envelopes off (levels kept), filters, LFOs (seeded by lfo_seed with
+// the voice's index and the samples the instance has rendered), distortion and DC blocker cleared. Gate
+// and note stay.
+void voice_reset(VoiceState& voice, uint32_t samples_rendered, int32_t index);
 
 // Recomputes params from the patch and its voice routes and applies them to the voice's blocks.
 // controllers: the owning channel's 8 controller bytes (program, then controllers 1 to 7).

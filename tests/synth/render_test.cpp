@@ -4,7 +4,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "synth/meter.h"
 #include "synth_test_support.h"
@@ -308,6 +310,76 @@ TEST(Render, StripsSideBySideGiveTheOutputOfOneStripAtATime) {
     for (size_t w = 1; w < outputs.size(); ++w) {
         SCOPED_TRACE(testing::Message() << "width " << widths[w]);
         for (size_t i = 0; i < outputs[0].size(); ++i) ASSERT_EQ(outputs[w][i], outputs[0][i]) << i;
+    }
+}
+
+// Sample-and-hold LFO 1 at a fast rate with key sync, moving the pan and the first oscillator's volume.
+std::vector<uint8_t> sample_hold_patch() {
+    std::vector<uint8_t> p = plain_patch();
+    p[vp_lfo1_mode] = lfo_sample_hold;
+    p[vp_lfo1_mode + 1] = 1;    // key sync
+    p[vp_lfo1_mode + 3] = 120;  // rate
+    p[vp_lfo1_mode + 6] = 100;  // amplify
+    add_route(p, mod_source_lfo1, 127, vp_pan);
+    add_route(p, mod_source_lfo1, 100, vp_osc1_mode + 5);
+    return p;
+}
+
+TEST(Render, SampleAndHoldSeedsAreTheSameInEveryRunAndVaryFromVoiceToVoice) {
+    // Two instances fed the same events, rendered in different pieces, give the same output to the bit.
+    auto run = [](std::initializer_list<int32_t> pieces) {
+        Instance synth({sample_hold_patch()});
+        std::vector<float> out;
+        int step = 0;
+        for (int32_t piece : pieces) {
+            if (step == 0) synth.events({0x90, 0x3C, 0x64, 0x40, 0x64});
+            if (step == 2) synth.events({0xB0, 120, 0});  // all sound off: the voices are reseeded now
+            if (step == 3) synth.events({0x90, 0x3E, 0x64});
+            const std::vector<float> part = synth.render(piece);
+            out.insert(out.end(), part.begin(), part.end());
+            ++step;
+        }
+        return out;
+    };
+    const std::vector<float> first = run({1000, 3000, 500, 4000, 1200});
+    const std::vector<float> second = run({1000, 3000, 500, 4000, 1200});
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_GT(sum_of_squares(first, 0, first.size()), 1.0);
+    EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(float)));
+
+    // Every voice and LFO starts from its own seed; a reset at another time gives other seeds.
+    Instance synth({sample_hold_patch()});
+    std::vector<uint32_t> seeds;
+    for (const VoiceState& voice : synth.state->voices)
+        for (const Lfo& lfo : voice.lfos) seeds.push_back(lfo.seed);
+    synth.render(777);
+    synth.events({0x90, 0x3C, 0x64, 0xB0, 120, 0});
+    EXPECT_EQ(synth.state->voices[0].lfos[0].seed, lfo_seed(777, 0, 0));
+    seeds.push_back(synth.state->voices[0].lfos[0].seed);
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end()) << "two LFOs share a seed";
+}
+
+TEST(Render, SuccessiveSampleAndHoldNotesHoldDifferentValues) {
+    // With key sync every note draws the next value of its voice's sequence at its first frame; notes on
+    // other voices draw from theirs. Polyphony 1 keeps the notes on one voice.
+    for (uint8_t polyphony : {1, 4}) {
+        std::vector<uint8_t> patch = sample_hold_patch();
+        patch[patch_polyphony_offset] = polyphony;
+        Instance synth({patch});
+        std::vector<float> held;
+        for (int note = 0; note < 6; ++note) {
+            synth.events({0x90, 0x3C, 0x64});
+            synth.render(128 * 2);
+            held.push_back(synth.state->voices[synth.state->channel_last_voice[0]].lfos[0].output);
+            synth.events({0x80, 0x3C, 0x00});
+            synth.render(128 * 3);
+        }
+        if (polyphony == 1) {
+            EXPECT_EQ(synth.state->channel_last_voice[0], 0);
+        }
+        for (int a = 0; a < 6; ++a)
+            for (int b = a + 1; b < 6; ++b) EXPECT_NE(held[a], held[b]) << int(polyphony) << ": " << a << " " << b;
     }
 }
 
