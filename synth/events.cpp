@@ -109,8 +109,16 @@ void synth_process_events(SynthState* state, const uint8_t* events) {
         const uint32_t status = state->running_status;
         if (!(status & 0x80)) return;  // data bytes before any status
         const int32_t channel = static_cast<int32_t>(status & 0x0F);
-        // Channel message handlers take their data bytes as they come, whatever their top bit.
-        switch (status >> 4) {
+        // Channel message handlers take their data bytes as they come, whatever their top bit, except
+        // the terminator: wherever it stands the string ends there, and a message it cuts short is
+        // dropped. The bytes are checked in order, so nothing after the terminator is read.
+        const uint32_t kind = status >> 4;
+        if (kind >= 0x8 && kind <= 0xE) {
+            const int data_bytes = kind == 0xC || kind == 0xD ? 1 : 2;
+            for (int i = 0; i < data_bytes; ++i)
+                if (at[i] == end_of_events) return;
+        }
+        switch (kind) {
             case 0x8: note_off(*state, channel, at[0]); at += 2; break;
             case 0x9:
                 if (at[1] == 0)

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "synth_test_support.h"
 
@@ -61,6 +65,65 @@ TEST(Events, SystemStatusWithDataStopsAtTheTerminator) {
     // Data after a system status is skipped up to the next status, which then acts.
     synth.events({0xFE, 0x01, 0x02, 0x92, 0x30, 0x40});
     EXPECT_EQ(synth.owned_by(2), 1);
+}
+
+// An event string whose last byte, the terminator, is the last byte of a readable page followed by a
+// page that cannot be read: reading one byte past the terminator ends the test with a fault.
+class GuardedEvents {
+public:
+    GuardedEvents() {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        memory_ = static_cast<uint8_t*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (memory_ != MAP_FAILED) mprotect(memory_ + page_, page_, PROT_NONE);
+    }
+    ~GuardedEvents() {
+        if (memory_ != MAP_FAILED) munmap(memory_, 2 * page_);
+    }
+    bool ok() const { return memory_ != MAP_FAILED; }
+    // Copies the bytes so that they end at the guard page.
+    const uint8_t* place(const std::vector<uint8_t>& bytes) {
+        uint8_t* start = memory_ + page_ - bytes.size();
+        std::memcpy(start, bytes.data(), bytes.size());
+        return start;
+    }
+
+private:
+    size_t page_ = 0;
+    uint8_t* memory_ = static_cast<uint8_t*>(MAP_FAILED);
+};
+
+TEST(Events, TerminatorEndsTheStringWhereverItStands) {
+    GuardedEvents guard;
+    ASSERT_TRUE(guard.ok());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t voices;  // sounding on channel 0 afterwards
+    } const cases[] = {
+        {"note on without velocity", {0x90, 0x3C, 0xFD}, 0},
+        {"note on without data", {0x90, 0xFD}, 0},
+        {"a whole note, then one cut short by running status", {0x90, 0x3C, 0x64, 0x3E, 0xFD}, 1},
+        {"note off cut short", {0x90, 0x3C, 0x64, 0x80, 0x3C, 0xFD}, 1},
+        {"controller cut short", {0xB0, 0x07, 0xFD}, 0},
+        {"controller without data", {0xB0, 0xFD}, 0},
+        {"program change without data", {0xC0, 0xFD}, 0},
+        {"channel pressure without data", {0xD0, 0xFD}, 0},
+        {"key pressure cut short", {0xA0, 0x3C, 0xFD}, 0},
+        {"pitch bend cut short", {0xE0, 0x00, 0xFD}, 0},
+        {"system status with data", {0xF8, 0x01, 0x02, 0xFD}, 0},
+        {"terminator alone", {0xFD}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance synth({patch_with(4)});
+        synth_process_events(synth.state.get(), guard.place(c.bytes));
+        EXPECT_EQ(synth.owned_by(0), c.voices);
+        EXPECT_EQ(synth.state->controller_bytes[0][controller_volume], 127);  // the cut controller did nothing
+    }
+    // A note off cut short leaves the note held: the message is dropped, not completed.
+    Instance synth({patch_with(4)});
+    synth_process_events(synth.state.get(), guard.place({0x90, 0x3C, 0x64, 0x80, 0x3C, 0xFD}));
+    EXPECT_EQ(synth.state->voices[0].gate, 1u);
 }
 
 TEST(Events, ResetMessageReinitialises) {
