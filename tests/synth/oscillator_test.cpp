@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "synth/voice_lanes.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -259,8 +261,11 @@ TEST(Oscillator, ParametersGivePitchColourAndIncrementLimit) {
 }
 
 TEST(Oscillator, VectorLoopsMatchOneSampleAtATime) {
+    std::vector<uint32_t> widths = {4};
+    if (lane_width_best() == 8) widths.push_back(8);
     std::mt19937 random(99);
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 3000 * static_cast<int>(widths.size()); ++trial) {
+        const uint32_t width = widths[trial % widths.size()];
         const int mode = 1 + trial % 3;
         Oscillator a = make_osc(mode, 0.5f + (random() % 100) / 100.0f, random(), random() >> (trial % 13),
                                 trial % 17 == 0 ? 0u : static_cast<uint32_t>(random()));
@@ -269,13 +274,13 @@ TEST(Oscillator, VectorLoopsMatchOneSampleAtATime) {
         const uint32_t n = 1 + random() % 140;
         float x[140], y[140];
         for (uint32_t i = 0; i < n; ++i) x[i] = y[i] = (static_cast<int32_t>(random() % 200) - 100) / 100.0f;
-        oscillator_render(a, x, n, nullptr, nullptr);
+        oscillator_render_lanes(a, x, n, nullptr, nullptr, width);
         oscillator_render_one_by_one(b, y, n, nullptr, nullptr);
         ASSERT_EQ(a.phase, b.phase);
         for (uint32_t i = 0; i < n; ++i) {
             // Identical bits; NaN only where both are NaN (a break point within 2^-23 of 0 divides by 0).
             if (std::isnan(x[i]) && std::isnan(y[i])) continue;
-            ASSERT_EQ(std::memcmp(&x[i], &y[i], 4), 0) << "mode " << mode << " trial " << trial << " sample " << i
+            ASSERT_EQ(std::memcmp(&x[i], &y[i], 4), 0) << "width " << width << " mode " << mode << " trial " << trial << " sample " << i
                                                        << ": " << x[i] << " vs " << y[i];
         }
     }
