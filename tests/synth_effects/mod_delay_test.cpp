@@ -152,6 +152,88 @@ TEST(ModDelay, ChorusMixesDryAndWetAndPhaseAdvancesPerSample) {
     EXPECT_EQ(chorus.delay.write_index, 200u);
 }
 
+// The delay in plain float one sample at a time: triangle, interpolated read, mix and feedback.
+struct PlainDelay {
+    std::vector<float> left, right;
+    uint32_t index = 0, phase = 0;
+    explicit PlainDelay(uint32_t length) : left(length, 0.0f), right(length, 0.0f) {}
+    float read(const std::vector<float>& line, const ModDelay& d, int32_t base, uint32_t u, uint32_t extra) const {
+        const uint32_t mask = static_cast<uint32_t>(line.size() - 1);
+        const uint32_t tri = (u & 0x80000000u) ? ~(u << 1) : u << 1;
+        const uint64_t product = static_cast<uint64_t>(tri) * d.modulation_depth;
+        const uint32_t whole = static_cast<uint32_t>(base) + static_cast<uint32_t>(product >> 32);
+        const float fraction = static_cast<float>(static_cast<uint32_t>(product) >> 9) / 8388608.0f;
+        const uint32_t pos = (index - whole - extra) & mask;
+        const float a = line[pos], b = line[(pos + 1) & mask];
+        return a + (1.0f - fraction) * (b - a);
+    }
+    // One sample: x_left and x_right in, the two outputs out.
+    void step(const ModDelay& d, float in_left, float in_right, float& out_left, float& out_right, bool mono_in) {
+        const uint32_t mask = static_cast<uint32_t>(left.size() - 1);
+        const float x_left = in_left + denormal_offset, x_right = in_right + denormal_offset;
+        const float dry = mono_in ? 0.0f : d.dry;
+        const float d_right = read(right, d, d.delay_right, phase + d.phase_offset, 1);
+        const float d_left = read(left, d, d.delay_left, phase, 0);
+        out_left = x_left * dry + d_left * d.wet;
+        out_right = x_right * dry + d_right * d.wet;
+        left[index] = x_left + d_left * d.feedback;
+        right[index] = x_right + d_right * d.feedback;
+        phase += d.modulation_rate;
+        index = (index + 1) & mask;
+    }
+};
+
+TEST(ModDelay, BlocksOfSamplesMatchThePlainFormula) {
+    // Chorus and global delay with modulation and feedback, delays short and long, in frames of uneven
+    // sizes: the same to the last bit as one sample at a time.
+    struct Case {
+        uint32_t length;
+        float delay_left, delay_right, depth, feedback;
+    } const cases[] = {{2048, 0, 0, 30, 90}, {2048, 0.5f, 0.5f, 40, 30}, {2048, 1, 1, 20, 100},
+                       {2048, 40, 50, 90, 80},  {2048, 128, 128, 128, 120}, {32768, 9, 12, 100, 90},
+                       {32768, 128, 127, 128, 20}};
+    for (const Case& c : cases) {
+        for (bool mono_in : {false, true}) {
+            DelayFixture fixture(c.length);
+            fixture.set(100, c.feedback, c.delay_left, c.delay_right, 100, c.depth, 90);
+            PlainDelay plain(c.length);
+            const std::vector<float> x = noise(3000, 1.0f, 5), y = sine(3000, 0.003, 0.7);
+            std::vector<float> pairs = interleave(x, y), expected = pairs;
+            std::vector<float> mixed(2 * 3000, 0.25f), expected_mixed = mixed;
+            uint32_t start = 0;
+            for (uint32_t size : {1u, 7u, 128u, 139u, 3u, 1000u, 279u, 1443u}) {
+                if (mono_in)
+                    mod_delay_process_mono_in(fixture.delay, x.data() + start, mixed.data() + 2 * start, size);
+                else
+                    mod_delay_process_stereo(fixture.delay, pairs.data() + 2 * start, size);
+                start += size;
+            }
+            for (uint32_t i = 0; i < start; ++i) {
+                float l, r;
+                if (mono_in) {
+                    plain.step(fixture.delay, x[i], x[i], l, r, true);
+                    expected_mixed[2 * i] += l;
+                    expected_mixed[2 * i + 1] += r;
+                } else {
+                    plain.step(fixture.delay, x[i], y[i], l, r, false);
+                    expected[2 * i] = l;
+                    expected[2 * i + 1] = r;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "length " << c.length << " delays " << fixture.delay.delay_left << " "
+                                            << fixture.delay.delay_right << " mono " << mono_in);
+            for (uint32_t i = 0; i < 2 * start; ++i) {
+                if (mono_in)
+                    ASSERT_EQ(mixed[i], expected_mixed[i]) << i;
+                else
+                    ASSERT_EQ(pairs[i], expected[i]) << i;
+            }
+            EXPECT_EQ(fixture.delay.write_index, plain.index);
+            EXPECT_EQ(fixture.delay.modulation_phase, plain.phase);
+        }
+    }
+}
+
 TEST(ModDelay, Amount64BypassesEverything) {
     DelayFixture chorus(2048);
     chorus.set(64, 100, 10, 20, 100, 100, 100);
