@@ -280,6 +280,21 @@ const PlatformBackend win32_backend = {
     win32_close_sound_device,
 };
 
+// A program of the window subsystem started from a console has no standard streams: it takes the
+// parent's console for them, so --help, --version and error lines show there. Streams that are
+// already connected (redirected to a file or a pipe, or Wine's) are left alone.
+struct ParentConsole {
+    ParentConsole() {
+        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+        const bool have_out = out && out != INVALID_HANDLE_VALUE;
+        const bool have_err = err && err != INVALID_HANDLE_VALUE;
+        if ((have_out && have_err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+        if (!have_out) std::freopen("CONOUT$", "w", stdout);
+        if (!have_err) std::freopen("CONOUT$", "w", stderr);
+    }
+};
+const ParentConsole parent_console;
+
 }  // namespace
 }  // namespace win32
 

@@ -4,6 +4,7 @@
 //              embedded arrays of the Linux build, and the icon
 //   messages   window messages reach the program's procedure as the contract's messages, and only
 //              those; the quit message ends the queue with its code
+//   display    the full-screen mode change is accepted for the screen's own size only
 //   sound      the DirectSound ring: cleared whole, playing, a cursor that moves at the output
 //              rate, regions split at the ring's end
 #include <windows.h>
@@ -166,6 +167,18 @@ void check_messages() {
     CHECK(os.unregister_window_class("quillmoth"), "unregister the class");
 }
 
+// On a 1280 x 720 screen (the test's Xvfb) that mode is accepted; a size the display does not
+// offer is refused.
+void check_display() {
+    const platform::PlatformBackend& os = platform::native_backend();
+    CHECK(os.change_display_mode(platform::DisplayMode{1280, 720, 32}), "1280 x 720 x 32 is refused");
+    os.restore_display_mode();
+    CHECK(!os.change_display_mode(platform::DisplayMode{1234, 567, 32}), "1234 x 567 x 32 is accepted");
+    os.restore_display_mode();
+    CHECK(GetSystemMetrics(SM_CXSCREEN) == 1280 && GetSystemMetrics(SM_CYSCREEN) == 720,
+          "the desktop mode is %dx%d after the restore", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+}
+
 void check_sound() {
     const platform::PlatformBackend& os = platform::native_backend();
     const uint32_t ring = 65536;
@@ -213,6 +226,8 @@ int main(int argc, char** argv) {
             check_resources();
         else if (std::strcmp(argv[i], "messages") == 0)
             check_messages();
+        else if (std::strcmp(argv[i], "display") == 0)
+            check_display();
         else if (std::strcmp(argv[i], "sound") == 0)
             check_sound();
         else {
@@ -221,7 +236,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!any) {
-        std::printf("usage: windows-checks.exe resources|messages|sound...\n");
+        std::printf("usage: windows-checks.exe resources|messages|display|sound...\n");
         return 2;
     }
     std::printf("%s: %d failure(s)\n", failures ? "FAILED" : "passed", failures);

@@ -6,7 +6,8 @@ usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MED
   imports     the program imports only system DLLs (objdump -p)
   zip         driftwane-windows.zip holds driftwane.exe (this build's) and README.txt
   resources   windows-checks.exe resources: shader texts, atlas pixels, icon in the executable
-  messages    windows-checks.exe messages: the window procedure's translation and the queue
+  window      windows-checks.exe messages display: the window procedure's translation, the queue
+              and the display mode change on a 1280 x 720 screen
   sound       windows-checks.exe sound: the DirectSound ring on a PulseAudio null sink
   screenshot  --screenshot at 1 s and 30 s matches the Linux build's pictures
   live        starts full screen on a 1280 x 720 screen, renders, plays the soundtrack (recorded from
@@ -116,11 +117,15 @@ class Session:
         return subprocess.run([self.wine, *args], env=self.env, capture_output=True, text=True, timeout=timeout)
 
     def close(self):
-        # The prefix's server ends with its last program; ask it to go now so Xvfb can follow.
+        # The prefix's server ends a few seconds after its last program and saves the registry
+        # then (the audio devices Wine found are kept there): wait for it rather than kill it.
         for name in ("wineserver", "wineserver64"):
             server = os.path.join(os.path.dirname(self.wine), name)
             if os.path.isfile(server):
-                subprocess.run([server, "-k"], env=self.env, capture_output=True, timeout=30)
+                try:
+                    subprocess.run([server, "-w"], env=self.env, capture_output=True, timeout=30)
+                except subprocess.TimeoutExpired:
+                    subprocess.run([server, "-k"], env=self.env, capture_output=True, timeout=30)
                 break
         for process in reversed(self.processes):
             process.terminate()
@@ -310,7 +315,7 @@ def main():
     parser.add_argument("--linux", required=True)
     parser.add_argument("--compare", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("check", choices=["imports", "zip", "resources", "messages", "sound", "screenshot", "live"])
+    parser.add_argument("check", choices=["imports", "zip", "resources", "window", "sound", "screenshot", "live"])
     args = parser.parse_args()
     exe = os.path.join(args.windows_build, "app", "driftwane.exe")
     if not os.path.isfile(exe):
@@ -321,8 +326,10 @@ def main():
         check_imports(exe)
     elif args.check == "zip":
         check_zip(args.windows_build, exe)
-    elif args.check in ("resources", "messages"):
-        run_checks(args.windows_build, work, [args.check], with_sound=False)
+    elif args.check == "resources":
+        run_checks(args.windows_build, work, ["resources"], with_sound=False)
+    elif args.check == "window":
+        run_checks(args.windows_build, work, ["messages", "display"], with_sound=False)
     elif args.check == "sound":
         run_checks(args.windows_build, work, ["sound"], with_sound=True)
     elif args.check == "screenshot":
