@@ -1,10 +1,10 @@
 #include "synth/compressor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "synth/numeric.h"
+#include "synth/rate_constants.h"
 
 namespace {
 
@@ -141,47 +141,53 @@ void compressor_apply_gains(Compressor& c, float* pairs, uint32_t n, const float
     typedef float v4sf __attribute__((vector_size(16)));
     const float inverse_threshold = c.inverse_threshold;
     const float output_gain = c.output_gain;
+    // The line holds the last length inputs (times 1/T) from delay_index on: sample i reads the entry
+    // written length samples before it, which for i >= length is input i - length of this very call.
+    const uint32_t length = static_cast<uint32_t>(c.lookahead) + 1;
+    const uint32_t k = c.delay_index;
+    const uint32_t from_line = n < length ? n : length;
+    float delayed[2 * max_frame_length];
+    uint32_t e = k;
+    for (uint32_t i = 0; i < from_line; ++i) {
+        delayed[2 * i] = c.lookahead_line[e][0];
+        delayed[2 * i + 1] = c.lookahead_line[e][1];
+        e = e + 1 == length ? 0 : e + 1;
+    }
+    // The line after the call: the last length inputs, each where one sample at a time writes it.
+    const uint32_t first_kept = n > length ? n - length : 0;
+    e = static_cast<uint32_t>((k + first_kept) % length);
+    for (uint32_t i = first_kept; i < n; ++i) {
+        c.lookahead_line[e][0] = pairs[2 * i] * inverse_threshold;
+        c.lookahead_line[e][1] = pairs[2 * i + 1] * inverse_threshold;
+        e = e + 1 == length ? 0 : e + 1;
+    }
+    c.delay_index = static_cast<uint32_t>((k + n) % length);
+    // Outputs from the end backwards, so that every input is read before its pair is overwritten; four
+    // samples at a time (all four loads before the stores), then the ones the line delivers.
     const v4sf inverse = {inverse_threshold, inverse_threshold, inverse_threshold, inverse_threshold};
     const v4sf out_gain = {output_gain, output_gain, output_gain, output_gain};
-    const uint32_t lookahead = static_cast<uint32_t>(c.lookahead);
-    uint32_t k = c.delay_index;
-    uint32_t i = 0;
-    while (i < n) {
-        // Up to the end of the line no entry is read twice, so four samples at a time read what one at a
-        // time reads: each entry before it is overwritten.
-        const uint32_t run = std::min(n - i, lookahead + 1 - k);
-        uint32_t j = 0;
-        for (; j + 4 <= run; j += 4) {
-            v4sf left, right, line_low, line_high, in_low, in_high;
-            std::memcpy(&left, gain_left + i + j, sizeof left);
-            std::memcpy(&right, gain_right + i + j, sizeof right);
-            std::memcpy(&line_low, c.lookahead_line[k + j], sizeof line_low);
-            std::memcpy(&line_high, c.lookahead_line[k + j + 2], sizeof line_high);
-            std::memcpy(&in_low, pairs + 2 * (i + j), sizeof in_low);
-            std::memcpy(&in_high, pairs + 2 * (i + j) + 4, sizeof in_high);
-            in_low = in_low * inverse;
-            in_high = in_high * inverse;
-            std::memcpy(c.lookahead_line[k + j], &in_low, sizeof in_low);
-            std::memcpy(c.lookahead_line[k + j + 2], &in_high, sizeof in_high);
-            const v4sf out_low = line_low * out_gain * __builtin_shufflevector(left, right, 0, 4, 1, 5);
-            const v4sf out_high = line_high * out_gain * __builtin_shufflevector(left, right, 2, 6, 3, 7);
-            std::memcpy(pairs + 2 * (i + j), &out_low, sizeof out_low);
-            std::memcpy(pairs + 2 * (i + j) + 4, &out_high, sizeof out_high);
-        }
-        for (; j < run; ++j) {
-            const uint32_t e = k + j, s = i + j;
-            const float delayed_left = c.lookahead_line[e][0];
-            const float delayed_right = c.lookahead_line[e][1];
-            c.lookahead_line[e][0] = pairs[2 * s] * inverse_threshold;
-            c.lookahead_line[e][1] = pairs[2 * s + 1] * inverse_threshold;
-            pairs[2 * s] = delayed_left * output_gain * gain_left[s];
-            pairs[2 * s + 1] = delayed_right * output_gain * gain_right[s];
-        }
-        i += run;
-        k += run;
-        if (k > lookahead) k = 0;
+    uint32_t i = n;
+    while (i >= length + 4 && i - 4 >= from_line) {
+        i -= 4;
+        v4sf left, right, in_low, in_high;
+        std::memcpy(&left, gain_left + i, sizeof left);
+        std::memcpy(&right, gain_right + i, sizeof right);
+        std::memcpy(&in_low, pairs + 2 * (i - length), sizeof in_low);
+        std::memcpy(&in_high, pairs + 2 * (i - length) + 4, sizeof in_high);
+        const v4sf out_low = in_low * inverse * out_gain * __builtin_shufflevector(left, right, 0, 4, 1, 5);
+        const v4sf out_high = in_high * inverse * out_gain * __builtin_shufflevector(left, right, 2, 6, 3, 7);
+        std::memcpy(pairs + 2 * i, &out_low, sizeof out_low);
+        std::memcpy(pairs + 2 * i + 4, &out_high, sizeof out_high);
     }
-    c.delay_index = k;
+    while (i > from_line) {
+        --i;
+        pairs[2 * i] = pairs[2 * (i - length)] * inverse_threshold * output_gain * gain_left[i];
+        pairs[2 * i + 1] = pairs[2 * (i - length) + 1] * inverse_threshold * output_gain * gain_right[i];
+    }
+    for (i = 0; i < from_line; ++i) {
+        pairs[2 * i] = delayed[2 * i] * output_gain * gain_left[i];
+        pairs[2 * i + 1] = delayed[2 * i + 1] * output_gain * gain_right[i];
+    }
 }
 
 void compressor_process(Compressor& c, float* pairs, uint32_t n, float* level_left, float* level_right) {

@@ -43,7 +43,7 @@ void compressor_process(Compressor& compressor, float* pairs, uint32_t n, float*
 // The two halves of compressor_process, for running many compressors side by side (strip lanes):
 // detect fills the two level buffers from the pairs and keeps the detectors' state. The lanes then
 // turn the levels into smoothed gains (updating gain[]), and apply_gains runs the lookahead delay and
-// applies those gains, sample = delayed x output gain x gain.
+// applies those gains, sample = delayed x output gain x gain (n at most max_frame_length).
 void compressor_detect(Compressor& compressor, const float* pairs, uint32_t n, float* level_left, float* level_right);
 void compressor_apply_gains(Compressor& compressor, float* pairs, uint32_t n, const float* gain_left,
                             const float* gain_right);

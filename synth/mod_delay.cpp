@@ -2,9 +2,10 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
+#include "synth/mod_delay_blocks.h"
 #include "synth/numeric.h"
+#include "synth/voice_lanes.h"
 
 void mod_delay_attach(ModDelay& delay, float* left_line, float* right_line, uint32_t index_mask) {
     delay.left_line = left_line;
@@ -35,9 +36,11 @@ void mod_delay_set_parameters(ModDelay& delay, const float* p, const RateConstan
     delay.phase_offset = 2u * round_to_uint32_bits((p[6] - 64.0f) / 128.0f * 2147483648.0f);
 }
 
-namespace {
+#if defined(__x86_64__) || defined(__i386__)
+#define SYNTH_HAS_EIGHT_LANES 1
+#endif
 
-typedef float v4sf __attribute__((vector_size(16)));
+namespace {
 
 // One side's read D + phi samples back, D and phi from the triangle of phase u. extra is 1 for the right
 // side, 0 for the left, which therefore reads one sample later for equal settings.
@@ -72,75 +75,13 @@ void run(ModDelay& delay, const float* in, float* out, uint32_t n) {
     uint32_t index = delay.write_index;
     uint32_t phase = delay.modulation_phase;
     uint32_t i = 0;
-    // Four samples at a time when no read of a block can reach an entry the block writes before it: the
-    // reads then see exactly what one sample at a time sees. A read lies whole + extra samples back,
-    // whole at least the base delay; with five or more no block of four overlaps itself (nor, the line
-    // being longer than the longest read, does it reach round to the block from behind).
-    const uint32_t longest = static_cast<uint32_t>(delay_left > delay_right ? delay_left : delay_right) + depth + 5;
-    if (delay_left >= 5 && delay_right >= 4 && longest <= mask) {
-        typedef uint32_t v4su __attribute__((vector_size(16)));
-        typedef int32_t v4si __attribute__((vector_size(16)));
-        typedef uint64_t v4du __attribute__((vector_size(32)));
-        const v4su steps = {0u, rate, 2u * rate, 3u * rate};
-        const v4su lanes = {0u, 1u, 2u, 3u};
-        const v4du depth_wide = {depth, depth, depth, depth};
-        const v4su vmask = {mask, mask, mask, mask};
-        auto read = [&](const float* line, int32_t base_delay, v4su u, v4su at, uint32_t extra) {
-            v4su tri = u << 1;
-            tri ^= reinterpret_cast<v4su>(reinterpret_cast<v4si>(u) >> 31);  // NOT where the top bit is set
-            const v4du product = __builtin_convertvector(tri, v4du) * depth_wide;
-            const v4su whole = static_cast<uint32_t>(base_delay) + __builtin_convertvector(product >> 32, v4su);
-            const v4su low = __builtin_convertvector(product, v4su);
-            const v4sf fraction =
-                __builtin_convertvector(reinterpret_cast<v4si>(low >> 9), v4sf) * (1.0f / 8388608.0f);
-            const v4su pos = (at - whole - extra) & vmask;
-            const v4su next = (pos + 1u) & vmask;
-            const v4sf a = {line[pos[0]], line[pos[1]], line[pos[2]], line[pos[3]]};
-            const v4sf b = {line[next[0]], line[next[1]], line[next[2]], line[next[3]]};
-            return a + (1.0f - fraction) * (b - a);
-        };
-        for (; i + 4 <= n; i += 4) {
-            v4sf x_left, x_right;
-            if (mono_in) {
-                std::memcpy(&x_left, in + i, sizeof x_left);
-                x_right = x_left;
-            } else {
-                v4sf first, second;
-                std::memcpy(&first, in + 2 * i, sizeof first);
-                std::memcpy(&second, in + 2 * i + 4, sizeof second);
-                x_left = __builtin_shufflevector(first, second, 0, 2, 4, 6);
-                x_right = __builtin_shufflevector(first, second, 1, 3, 5, 7);
-            }
-            x_left = x_left + denormal_offset;
-            x_right = x_right + denormal_offset;
-            const v4su u = phase + steps;
-            const v4su at = index + lanes;
-            const v4sf d_right = read(right_line, delay_right, u + offset, at, 1);
-            const v4sf d_left = read(left_line, delay_left, u, at, 0);
-            const v4sf out_left = x_left * dry + d_left * wet;
-            const v4sf out_right = x_right * dry + d_right * wet;
-            const v4sf fed_left = x_left + d_left * feedback;
-            const v4sf fed_right = x_right + d_right * feedback;
-            for (uint32_t t = 0; t < 4; ++t) {
-                const uint32_t w = (index + t) & mask;
-                right_line[w] = fed_right[t];
-                left_line[w] = fed_left[t];
-            }
-            v4sf low = __builtin_shufflevector(out_left, out_right, 0, 4, 1, 5);
-            v4sf high = __builtin_shufflevector(out_left, out_right, 2, 6, 3, 7);
-            if (mono_in) {
-                v4sf old_low, old_high;
-                std::memcpy(&old_low, out + 2 * i, sizeof old_low);
-                std::memcpy(&old_high, out + 2 * i + 4, sizeof old_high);
-                low = old_low + low;
-                high = old_high + high;
-            }
-            std::memcpy(out + 2 * i, &low, sizeof low);
-            std::memcpy(out + 2 * i + 4, &high, sizeof high);
-            phase += 4u * rate;
-            index = (index + 4u) & mask;
-        }
+#ifdef SYNTH_HAS_EIGHT_LANES
+    // Eight samples at a time where no read of a block can reach an entry the block writes before it
+    // (mod_delay_avx2.cpp): the reads then see exactly what one sample at a time sees.
+    if (lane_width_best() == 8 && mod_delay_blocks_allowed(delay)) {
+        i = mod_delay_run_blocks(delay, in, out, n, mono_in, index, phase);
     }
+#endif
     for (; i < n; ++i) {
         // The offset on the inputs keeps the recirculating lines out of the denormal range.
         const float x_left = (mono_in ? in[i] : in[2 * i]) + denormal_offset;
