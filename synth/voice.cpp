@@ -26,6 +26,7 @@ void voice_reset(VoiceState& voice, uint32_t samples_rendered, int32_t index) {
     }
     distortion_reset(voice.distortion);
     dc_blocker_reset(voice.dc_blocker);
+    voice.parameters_current = 0;
 }
 
 void gather_mod_sources(const VoiceState& voice, const uint8_t* controllers, ModSourceValues& sources) {
@@ -40,11 +41,31 @@ void gather_mod_sources(const VoiceState& voice, const uint8_t* controllers, Mod
 
 void voice_update_parameters(VoiceState& voice, VoiceParams& params, const uint8_t* patch,
                              const uint8_t* controllers, const RateConstants& rate) {
-    float* p = params.values;
-    for (int i = 0; i < voice_param_count; ++i) p[i] = static_cast<float>(patch[i]);
+    float fresh[voice_param_count];
+    for (int i = 0; i < voice_param_count; ++i) fresh[i] = static_cast<float>(patch[i]);
     ModSourceValues sources;
     gather_mod_sources(voice, controllers, sources);
-    evaluate_routes(patch, 0, voice_param_count, p, sources);
+    evaluate_routes(patch, 0, voice_param_count, fresh, sources);
+    // The blocks' set_parameters are functions of their parameters alone (the oscillators' of the note
+    // too, which only a note start and the transpose change), so a block whose parameters are the same
+    // bits as last frame's keeps its settings: the same as setting them again, without the exponentials.
+    float* p = params.values;
+    const bool all = voice.parameters_current == 0;
+    auto changed = [&](int32_t first, int32_t count) {
+        return all || std::memcmp(fresh + first, p + first, static_cast<size_t>(count) * sizeof(float)) != 0;
+    };
+    bool block_changed[10];
+    const bool transpose_changed = changed(vp_transpose, 1);
+    for (int i = 0; i < 3; ++i)
+        block_changed[i] = transpose_changed || changed(vp_osc1_mode + i * osc_param_stride, osc_param_stride);
+    for (int i = 0; i < 2; ++i) {
+        block_changed[3 + i] = changed(vp_env1_attack + i * envelope_param_stride, envelope_param_stride);
+        block_changed[5 + i] = changed(vp_filter1_mode + i * filter_param_stride, filter_param_stride);
+        block_changed[7 + i] = changed(vp_lfo1_mode + i * lfo_param_stride, lfo_param_stride);
+    }
+    block_changed[9] = changed(vp_distortion_mode, 4);
+    std::memcpy(p, fresh, sizeof fresh);
+    voice.parameters_current = 1;
 
     voice.transpose = p[vp_transpose] - 64.0f;
     const float note = static_cast<float>(voice.note) + voice.transpose;
@@ -55,17 +76,21 @@ void voice_update_parameters(VoiceState& voice, VoiceParams& params, const uint8
     voice.pan_right = std::sqrt(p[vp_pan] / 128.0f);
     filter_balance_gains(p[vp_filter_balance], voice.filter1_gain, voice.filter2_gain);
     for (int i = 0; i < 3; ++i)
-        oscillator_set_parameters(voice.oscillators[i], p + vp_osc1_mode + i * osc_param_stride, rate);
+        if (block_changed[i])
+            oscillator_set_parameters(voice.oscillators[i], p + vp_osc1_mode + i * osc_param_stride, rate);
     for (int i = 0; i < 2; ++i)
-        envelope_set_parameters(voice.envelopes[i], p + vp_env1_attack + i * envelope_param_stride);
+        if (block_changed[3 + i]) envelope_set_parameters(voice.envelopes[i], p + vp_env1_attack + i * envelope_param_stride);
     for (int i = 0; i < 2; ++i)
-        voice_filter_set_parameters(voice.filters[i], p + vp_filter1_mode + i * filter_param_stride, rate);
-    for (int i = 0; i < 2; ++i) lfo_set_parameters(voice.lfos[i], p + vp_lfo1_mode + i * lfo_param_stride);
-    distortion_set_parameters(voice.distortion, p + vp_distortion_mode, rate);
+        if (block_changed[5 + i])
+            voice_filter_set_parameters(voice.filters[i], p + vp_filter1_mode + i * filter_param_stride, rate);
+    for (int i = 0; i < 2; ++i)
+        if (block_changed[7 + i]) lfo_set_parameters(voice.lfos[i], p + vp_lfo1_mode + i * lfo_param_stride);
+    if (block_changed[9]) distortion_set_parameters(voice.distortion, p + vp_distortion_mode, rate);
 }
 
 void voice_note_start(VoiceState& voice, int32_t key, float velocity, const RateConstants& rate) {
     voice.note = key;
+    voice.parameters_current = 0;
     const float note = static_cast<float>(key) + voice.transpose;
     for (Oscillator& osc : voice.oscillators) osc.note = note;
     voice.velocity = velocity;

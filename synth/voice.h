@@ -33,6 +33,9 @@ struct VoiceState {
     Lfo lfos[2];
     Distortion distortion;
     DcBlocker dc_blocker;
+    // 1 once voice_update_parameters has applied the parameters it keeps to every block: it then applies
+    // only what changed. A reset or note start clears it.
+    uint32_t parameters_current;
 };
 
 // Buffers a voice renders with, all owned by the synthesizer state.
