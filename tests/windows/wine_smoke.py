@@ -27,7 +27,7 @@ import zipfile
 
 SKIP = 77
 TITLE = "Quillmoth - Driftwane"
-RECORD_SECONDS = 22
+RECORD_SECONDS = 25
 # DLLs every Windows installation has: the program may import these and nothing else. The C runtime
 # (msvcrt) is the system's own; the C++ runtime and the thread library are linked in.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll", "dsound.dll", "msvcrt.dll"}
@@ -197,7 +197,7 @@ def check_screenshot(args, exe, work):
         for seconds, name in shots:
             flags += ["--screenshot", f"{seconds}:{os.path.join(work, 'windows_' + name + '.png')}"]
         result = session.run([exe, *flags], timeout=150)
-        if result.returncode != 0:
+        if result.returncode != 0 or "ERROR" in result.stderr:
             fail(f"driftwane.exe --screenshot ended with {result.returncode}: {result.stderr.strip()}")
     finally:
         session.close()
@@ -265,8 +265,12 @@ def check_live(args, exe, work):
         except subprocess.TimeoutExpired:
             fail("driftwane.exe did not end within 10 s of Escape")
         print(f"exit code {code} {time.time() - pressed:.2f} s after Escape")
+        errors = program.stderr.read().strip()
         if code != 0:
-            fail(f"exit code {code}: {program.stderr.read().strip()}")
+            fail(f"exit code {code}: {errors}")
+        # Every release of the window teardown succeeded: no "SHUTDOWN ERROR" report.
+        if "ERROR" in errors:
+            fail(f"the program reported: {errors}")
     finally:
         if program and program.poll() is None:
             program.kill()
