@@ -14,9 +14,11 @@
 inline std::string examples_dir() { return TUNE_EXAMPLES_DIR; }
 inline std::string example(const std::string& name) { return examples_dir() + "/" + name; }
 
-// A fresh directory under the test's working directory, removed first if it exists.
+// A fresh directory under the test temporary folder (so a run from anywhere leaves the source tree
+// clean), removed first if it exists. Each test uses its own name.
 inline std::string scratch_dir(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::current_path() / ("scratch_" + name);
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / "driftwane_tune_tools" / ("scratch_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
