@@ -69,7 +69,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     const FilterLanePass passes[3] = {{parallel, parallel_count}, {first, count}, {serial, serial_count}};
     voice_filter_passes_run_lanes(passes, 3, n);
 
-    DcLaneJob dc_jobs[synth_voice_count];
+    DcMixLaneJob dc_mix_jobs[synth_voice_count];
     for (uint32_t i = 0; i < count; ++i) {
         VoiceState& voice = state.voices[list[i]];
         float* b = state.voice_work[list[i]];
@@ -78,14 +78,10 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
         }
         voice_distortion_run_lanes(voice.distortion, b, n);
-        dc_jobs[i] = {&voice.dc_blocker, b};
+        dc_mix_jobs[i] = {&voice.dc_blocker, &voice, b, state.voice_second[list[i]]};
     }
-    dc_blockers_run_lanes(dc_jobs, count, state.rate.dc_pole, n);
-
-    MixLaneJob mix_jobs[synth_voice_count];
-    for (uint32_t i = 0; i < count; ++i)
-        mix_jobs[i] = {&state.voices[list[i]], state.voice_work[list[i]], state.voice_second[list[i]]};
-    voice_mix_gains_run_lanes(mix_jobs, count, n);
+    // Then the DC blocker and the volume ramp and pan, side by side.
+    voice_dc_mix_run_lanes(dc_mix_jobs, count, state.rate.dc_pole, n);
 }
 
 // The second half of voice_mix: the voice's contributions added into the channel, four pairs at a time.

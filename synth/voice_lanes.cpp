@@ -23,6 +23,7 @@ void run_filter_passes(const FilterLanePass* passes, uint32_t pass_count, uint32
 void run_dc(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
 void run_noise(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
 void run_mix_gains(const MixLaneJob* jobs, uint32_t count, uint32_t n);
+void run_dc_mix(const DcMixLaneJob* jobs, uint32_t count, float pole, uint32_t n);
 void run_shape(Distortion& distortion, float* buffer, uint32_t n);
 }  // namespace voice_lanes_8
 
@@ -73,6 +74,14 @@ void voice_mix_gains_run_lanes(const MixLaneJob* jobs, uint32_t count, uint32_t 
 #endif
     (void)width;
     voice_lanes_4::run_mix_gains(jobs, count, n);
+}
+
+void voice_dc_mix_run_lanes(const DcMixLaneJob* jobs, uint32_t count, float pole, uint32_t n, uint32_t width) {
+#ifdef SYNTH_HAS_EIGHT_LANES
+    if (width == 8) return voice_lanes_8::run_dc_mix(jobs, count, pole, n);
+#endif
+    (void)width;
+    voice_lanes_4::run_dc_mix(jobs, count, pole, n);
 }
 
 void voice_distortion_run_lanes(Distortion& distortion, float* buffer, uint32_t n, uint32_t width) {

@@ -70,5 +70,17 @@ struct MixLaneJob {
 
 void voice_mix_gains_run_lanes(const MixLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());
 
+// dc_blocker_process and then the first half of voice_mix (as voice_mix_gains_run_lanes) for each job in
+// one pass: buffer holds the voice's output before its DC blocker and receives its left contributions.
+struct DcMixLaneJob {
+    DcBlocker* blocker;
+    VoiceState* voice;
+    float* buffer;
+    float* right;
+};
+
+void voice_dc_mix_run_lanes(const DcMixLaneJob* jobs, uint32_t count, float pole, uint32_t n,
+                            uint32_t width = lane_width_best());
+
 // distortion_process for a voice, with the overdrive and clip modes computed several samples at a time.
 void voice_distortion_run_lanes(Distortion& distortion, float* buffer, uint32_t n, uint32_t width = lane_width_best());

@@ -211,6 +211,47 @@ TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
     }
 }
 
+TEST(VoiceLanes, DcBlockerAndMixInOnePassMatchTheOneVoiceBlocksBitForBit) {
+    const RateConstants rate = rate_44100();
+    for (uint32_t width : widths()) {
+        for (uint32_t n : {3u, 128u, 139u}) {
+            const uint32_t count = 13;
+            std::vector<VoiceState> lane_voices(count), plain_voices(count);
+            std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
+            std::vector<DcMixLaneJob> jobs(count);
+            for (uint32_t j = 0; j < count; ++j) {
+                VoiceState& v = lane_voices[j];
+                v = VoiceState{};
+                v.dc_blocker = {0.2f * j, -0.01f * j};
+                v.current_volume = 0.07f * j;
+                v.volume_step = (0.25f - 0.03f * j) / 128.0f;
+                v.pan_left = std::sqrt(1.0f - j / 14.0f);
+                v.pan_right = std::sqrt(j / 14.0f);
+                plain_voices[j] = v;
+                left[j].resize(n);
+                for (uint32_t i = 0; i < n; ++i) left[j][i] = 0.5f + std::sin(0.13f * (i + 5 * j));
+                jobs[j] = {&lane_voices[j].dc_blocker, &lane_voices[j], left[j].data(), right[j].data()};
+            }
+            std::vector<std::vector<float>> outputs = left;
+            voice_dc_mix_run_lanes(jobs.data(), count, rate.dc_pole, n, width);
+            std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
+            for (uint32_t j = 0; j < count; ++j) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    lane_channel[2 * i] += left[j][i];
+                    lane_channel[2 * i + 1] += right[j][i];
+                }
+                dc_blocker_process(plain_voices[j].dc_blocker, rate.dc_pole, outputs[j].data(), n);
+                voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
+                SCOPED_TRACE(testing::Message() << "width " << width << " n " << n << " voice " << j);
+                EXPECT_EQ(lane_voices[j].current_volume, plain_voices[j].current_volume);
+                EXPECT_EQ(lane_voices[j].dc_blocker.x_prev, plain_voices[j].dc_blocker.x_prev);
+                EXPECT_EQ(lane_voices[j].dc_blocker.y_prev, plain_voices[j].dc_blocker.y_prev);
+            }
+            ASSERT_EQ(0, std::memcmp(lane_channel.data(), plain_channel.data(), 2 * n * sizeof(float))) << width << " " << n;
+        }
+    }
+}
+
 TEST(VoiceLanes, OverdriveAndClipMatchTheDistortionBlockBitForBit) {
     const RateConstants rate = rate_44100();
     std::vector<float> input;
