@@ -5,7 +5,8 @@
 //   compare_media audio RECORDED.raw REFERENCE.wav SKIP_SECONDS SECONDS MIN_CORRELATION
 //       RECORDED is 16-bit little-endian stereo at 44,100 Hz (what parec writes). The stretch of
 //       the reference from SKIP_SECONDS on, SECONDS long, is looked for in the recording; prints the
-//       lag found and the correlation there; fails below MIN_CORRELATION.
+//       lag found and the correlation there, then realigns each quarter second within 5.8 ms of
+//       the one before (listing the slips and the pieces below 0.999) and fails when that correlation is below MIN_CORRELATION.
 #include <png.h>
 
 #include <cmath>
@@ -168,12 +169,36 @@ int compare_audio(const char* recorded_path, const char* reference_path, double 
     }
     std::printf("reference %.2f-%.2f s found at %.4f s of the recording: correlation %.5f (envelope %.4f)\n", skip,
                 skip + seconds, double(fine_lag) / rate, fine_best, best);
-    // Second by second at that alignment: a skip or a gap shows as the second where it drops.
-    std::printf("per second:");
-    for (size_t at = 0; at + rate <= n; at += rate)
-        std::printf(" %.3f", correlation(&recorded[fine_lag + at], &reference[start + at], rate));
-    std::printf("\n");
-    return fine_best >= min_corr ? 0 : 1;
+    // Quarter second by quarter second: each aligned again within a few milliseconds of the one before,
+    // so a playback path that slips a few samples now and then (a sound server catching up with
+    // its clock) still shows whether what it played is the soundtrack. The slips are listed.
+    const long slack = 256;  // 5.8 ms
+    const size_t piece = rate / 4;
+    long lag = static_cast<long>(fine_lag);
+    double cov = 0, va = 0, vb = 0;
+    std::printf("per quarter second:");
+    for (size_t at = 0; at + piece <= n; at += piece) {
+        long best_block_lag = lag;
+        double best_block = -2;
+        for (long l = lag - slack; l <= lag + slack; ++l) {
+            if (l < 0 || static_cast<size_t>(l) + at + piece > recorded.size()) continue;
+            const double c = correlation(&recorded[static_cast<size_t>(l) + at], &reference[start + at], piece);
+            if (c > best_block) best_block = c, best_block_lag = l;
+        }
+        if (best_block_lag != lag) std::printf(" [slip %+ld at %.2f s]", best_block_lag - lag, skip + double(at) / rate);
+        lag = best_block_lag;
+        const float* a = &recorded[static_cast<size_t>(lag) + at];
+        const float* b = &reference[start + at];
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        for (size_t i = 0; i < piece; ++i)
+            sa += a[i], sb += b[i], saa += double(a[i]) * a[i], sbb += double(b[i]) * b[i], sab += double(a[i]) * b[i];
+        const double dn = static_cast<double>(piece);
+        cov += sab - sa * sb / dn, va += saa - sa * sa / dn, vb += sbb - sb * sb / dn;
+        if (best_block < 0.999) std::printf(" %.3f at %.2f s", best_block, skip + double(at) / rate);
+    }
+    const double realigned = va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+    std::printf("\nre-aligned every quarter second: correlation %.5f\n", realigned);
+    return realigned >= min_corr ? 0 : 1;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MED
   screenshot  --screenshot at 1 s and 30 s matches the Linux build's pictures
   live        starts full screen on a 1280 x 720 screen, renders, plays the soundtrack (recorded from
               the null sink, correlated with --render-audio), and ends with exit code 0 on Escape
+              with no teardown error
 
 Exit code 77 (skipped) when the cross build, Wine, Xvfb, PulseAudio or another helper is missing.
 """
@@ -283,10 +284,11 @@ def check_live(args, exe, work):
                             timeout=150)
     if render.returncode != 0:
         fail(f"--render-audio ended with {render.returncode}")
-    # Wine's sound mixer competes with the software rasterizer for the processor; on a loaded
-    # machine it skips a few to a few tens of milliseconds now and then (the recording then jumps
-    # ahead of the render). The soundtrack is there when some 10 s stretch from 3 s on, aligned,
-    # matches the render; every stretch tried is printed, so skips show in the log.
+    # On a loaded machine the Wine and PulseAudio path now and then slips a few samples (or a few
+    # milliseconds) against its clock; most runs here record the render sample for sample. The
+    # comparison prints the correlation over 10 s at one alignment and with each quarter second
+    # aligned again within 5.8 ms (that one must reach 0.99), listing every slip; the stretch
+    # compared starts at 3 s and moves on by a second while it does not match.
     best = None
     for skip_seconds in range(3, RECORD_SECONDS - 10):
         compared = subprocess.run([args.compare, "audio", recording_path, reference_path, str(skip_seconds), "10",
