@@ -192,6 +192,12 @@ int run_capture(const AppOptions& options) {
     const CapturePaths paths = capture_paths(options.capture);
     std::string ffmpeg;
     if (paths.mp4) {
+        if (!video_export_supported()) {
+            std::fprintf(stderr,
+                         "driftwane: this build cannot write .mp4; capture to a folder of PNG frames and "
+                         "audio.wav instead (--capture FOLDER)\n");
+            return 1;
+        }
         ffmpeg = find_ffmpeg();
         if (ffmpeg.empty()) {
             std::fprintf(stderr,

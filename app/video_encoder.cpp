@@ -53,6 +53,8 @@ bool wait_success(int pid) {
 
 }  // namespace
 
+bool video_export_supported() { return true; }
+
 std::string find_ffmpeg() {
     if (const char* chosen = std::getenv("DRIFTWANE_FFMPEG"); chosen && *chosen)
         return is_executable(chosen) ? std::string(chosen) : std::string();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+// False in builds that cannot run ffmpeg as a child program (the Windows build): .mp4 is refused.
+bool video_export_supported();
 // The ffmpeg program to use: $DRIFTWANE_FFMPEG, or "ffmpeg" found on PATH. Empty when none is found.
 std::string find_ffmpeg();
 

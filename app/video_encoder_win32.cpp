@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+bool video_export_supported() { return false; }
+
 std::string find_ffmpeg() { return {}; }
 
 bool video_encoder_start(VideoEncoder& encoder, const std::string&, const std::string&, int, int, int) {
