@@ -17,12 +17,18 @@ const uint8_t* channel_patch(const SynthState& state, int32_t channel) {
 
 void update_channel_parameters(SynthState& state, int32_t channel) {
     const uint8_t* patch = channel_patch(state, channel);
-    float* p = state.channel_params[channel].values;
-    for (int i = 0; i < channel_param_count; ++i) p[i] = static_cast<float>(patch[patch_channel_params_offset + i]);
+    float fresh[channel_param_count];
+    for (int i = 0; i < channel_param_count; ++i) fresh[i] = static_cast<float>(patch[patch_channel_params_offset + i]);
     ModSourceValues sources;
     gather_mod_sources(state.voices[state.channel_last_voice[channel]], state.controller_bytes[channel], sources);
-    evaluate_routes(patch, mod_destination_channel_base, mod_destination_end, p, sources);
+    evaluate_routes(patch, mod_destination_channel_base, mod_destination_end, fresh, sources);
+    // The strip's settings are a function of its parameters alone (a compressor mode change included,
+    // which the same parameters cannot make), so parameters with the same bits as last frame's keep them.
+    float* p = state.channel_params[channel].values;
+    if (state.channel_parameters_current[channel] && std::memcmp(fresh, p, sizeof fresh) == 0) return;
+    std::memcpy(p, fresh, sizeof fresh);
     channel_strip_set_parameters(state.channels[channel], p, state.rate);
+    state.channel_parameters_current[channel] = 1;
 }
 
 // Runs the voice chain for every owned voice that reads no aux bus, all voices side by side, up to

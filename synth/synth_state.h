@@ -35,6 +35,7 @@ struct SynthState {
     VoiceParams voice_params[synth_voice_count];
     VoiceState voices[synth_voice_count];
     ChannelParams channel_params[synth_channel_count];
+    uint8_t channel_parameters_current[synth_channel_count];  // 1 once channel_params are the strip's settings
     ChannelState channels[synth_channel_count];
     GlobalParams global_params;
     GlobalEffects global_effects;  // reverb, global delay, main DC blocker, main compressor, low/high cut

@@ -313,6 +313,41 @@ TEST(Render, StripsSideBySideGiveTheOutputOfOneStripAtATime) {
     }
 }
 
+TEST(Render, ChannelSettingsKeptWhileTheirParametersStayGiveWhatSettingThemEveryFrameGives) {
+    // Channel parameters moved by controllers and by the last voice's envelope, which settles at its
+    // sustain, so most frames keep the settings; one instance sets every strip every frame (its record
+    // of the current settings cleared before each frame).
+    std::vector<uint8_t> patch = busy_patch();
+    uint8_t* c = patch.data() + patch_channel_params_offset;
+    c[cp_compressor_mode] = 1;
+    c[cp_compressor_threshold] = 90;
+    c[cp_chorus_amount] = 90;
+    c[cp_chorus_delay_left] = 30;
+    c[cp_bass_boost] = 40;
+    c[cp_distortion_mode] = 1;
+    c[cp_distortion_x] = 100;
+    add_route(patch, 1, 127, mod_destination_channel_base + cp_compressor_mode);
+    add_route(patch, 2, 90, mod_destination_channel_base + cp_distortion_drive);
+    add_route(patch, mod_source_envelope1, 64, mod_destination_channel_base + cp_bass_boost);
+    Instance kept({patch}), reset({patch});
+    std::vector<float> out_kept, out_reset;
+    for (int frame = 0; frame < 60; ++frame) {
+        for (Instance* synth : {&kept, &reset}) {
+            if (frame == 0) synth->events({0x90, 0x3C, 0x64, 0x43, 0x50});
+            if (frame == 20) synth->events({0xB0, 1, 0x7F});  // the compressor's mode changes
+            if (frame == 30) synth->events({0xB0, 2, 0x40, 0x80, 0x3C, 0x00});
+            if (frame == 45) synth->events({0xB0, 1, 0x00});
+        }
+        std::memset(reset.state->channel_parameters_current, 0, sizeof reset.state->channel_parameters_current);
+        const std::vector<float> a = kept.render(128), b = reset.render(128);
+        out_kept.insert(out_kept.end(), a.begin(), a.end());
+        out_reset.insert(out_reset.end(), b.begin(), b.end());
+    }
+    EXPECT_GT(sum_of_squares(out_kept, 0, out_kept.size()), 1.0);
+    ASSERT_EQ(out_kept.size(), out_reset.size());
+    for (size_t i = 0; i < out_kept.size(); ++i) ASSERT_EQ(out_kept[i], out_reset[i]) << i;
+}
+
 // Sample-and-hold LFO 1 at a fast rate with key sync, moving the pan and the first oscillator's volume.
 std::vector<uint8_t> sample_hold_patch() {
     std::vector<uint8_t> p = plain_patch();
