@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "synth/meter.h"
+#include "synth/numeric.h"
 #include "synth/modulation.h"
 #include "synth/patch.h"
 #include "synth/strip_lanes.h"
@@ -18,7 +19,7 @@ const uint8_t* channel_patch(const SynthState& state, int32_t channel) {
 void update_channel_parameters(SynthState& state, int32_t channel) {
     const uint8_t* patch = channel_patch(state, channel);
     float fresh[channel_param_count];
-    for (int i = 0; i < channel_param_count; ++i) fresh[i] = static_cast<float>(patch[patch_channel_params_offset + i]);
+    bytes_to_floats(patch + patch_channel_params_offset, fresh, channel_param_count);
     ModSourceValues sources;
     gather_mod_sources(state.voices[state.channel_last_voice[channel]], state.controller_bytes[channel], sources);
     evaluate_routes(patch, mod_destination_channel_base, mod_destination_end, fresh, sources);

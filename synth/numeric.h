@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Added to (and where needed subtracted from) filter and feedback paths so that decaying states never
 // reach the denormal range, where the arithmetic becomes slow. 2^-18.
@@ -56,4 +57,19 @@ inline float fast_sine(float x) {
 // The phase fraction used by oscillators and LFOs: the top 23 bits of a 32-bit phase as 0 .. 1 - 2^-23.
 inline float phase_fraction(uint32_t phase) {
     return static_cast<float>(phase >> 9) * (1.0f / 8388608.0f);
+}
+
+// out[i] = float(bytes[i]) for i < count, eight at a time (the conversions are exact either way).
+inline void bytes_to_floats(const uint8_t* bytes, float* out, int32_t count) {
+    typedef uint8_t v8qu __attribute__((vector_size(8)));
+    typedef int32_t v8si __attribute__((vector_size(32)));
+    typedef float v8sf __attribute__((vector_size(32)));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        v8qu b;
+        std::memcpy(&b, bytes + i, sizeof b);
+        const v8sf f = __builtin_convertvector(__builtin_convertvector(b, v8si), v8sf);
+        std::memcpy(out + i, &f, sizeof f);
+    }
+    for (; i < count; ++i) out[i] = static_cast<float>(bytes[i]);
 }

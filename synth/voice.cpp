@@ -42,7 +42,7 @@ void gather_mod_sources(const VoiceState& voice, const uint8_t* controllers, Mod
 void voice_update_parameters(VoiceState& voice, VoiceParams& params, const uint8_t* patch,
                              const uint8_t* controllers, const RateConstants& rate) {
     float fresh[voice_param_count];
-    for (int i = 0; i < voice_param_count; ++i) fresh[i] = static_cast<float>(patch[i]);
+    bytes_to_floats(patch, fresh, voice_param_count);
     ModSourceValues sources;
     gather_mod_sources(voice, controllers, sources);
     evaluate_routes(patch, 0, voice_param_count, fresh, sources);
