@@ -34,9 +34,23 @@ inline v8sf read_side(const float* line, uint32_t mask, int32_t base_delay, uint
     const v8su whole = splat_u(static_cast<uint32_t>(base_delay)) + high;
     const v8sf fraction = __builtin_convertvector(reinterpret_cast<v8si>(low >> 9), v8sf) * splat(1.0f / 8388608.0f);
     const v8su pos = (at - whole - splat_u(extra)) & splat_u(mask);
-    const v8su next = (pos + splat_u(1u)) & splat_u(mask);
-    const v8sf a = reinterpret_cast<v8sf>(_mm256_i32gather_ps(line, reinterpret_cast<__m256i>(pos), 4));
-    const v8sf b = reinterpret_cast<v8sf>(_mm256_i32gather_ps(line, reinterpret_cast<__m256i>(next), 4));
+    v8sf a, b;
+    const v8si at_end = reinterpret_cast<v8si>(pos == splat_u(mask));
+    if (_mm256_movemask_ps(reinterpret_cast<__m256>(at_end)) == 0) {
+        // No read straddles the end of the line: each lane's two entries are one 64-bit element.
+        const __m128i low_pos = _mm256_castsi256_si128(reinterpret_cast<__m256i>(pos));
+        const __m128i high_pos = _mm256_extracti128_si256(reinterpret_cast<__m256i>(pos), 1);
+        const double* pairs = reinterpret_cast<const double*>(line);
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const v8sf first = reinterpret_cast<v8sf>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, low_pos, all, 4));
+        const v8sf second = reinterpret_cast<v8sf>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, high_pos, all, 4));
+        a = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14);
+        b = __builtin_shufflevector(first, second, 1, 3, 5, 7, 9, 11, 13, 15);
+    } else {
+        const v8su next = (pos + splat_u(1u)) & splat_u(mask);
+        a = reinterpret_cast<v8sf>(_mm256_i32gather_ps(line, reinterpret_cast<__m256i>(pos), 4));
+        b = reinterpret_cast<v8sf>(_mm256_i32gather_ps(line, reinterpret_cast<__m256i>(next), 4));
+    }
     return a + (splat(1.0f) - fraction) * (b - a);
 }
 
