@@ -41,7 +41,8 @@ struct SynthState {
     GlobalEffects global_effects;  // reverb, global delay, main DC blocker, main compressor, low/high cut
     float global_delay_lines[2][global_delay_line_length];
     float chorus_lines[synth_channel_count][2][chorus_line_length];
-    // The two voice buffers also serve every compressor as its level buffer (left, right).
+    // The two voice buffers also serve the main compressor as its level buffer (left, right); the
+    // channel compressors have their own (channel_levels).
     float voice_buffer[max_frame_length];
     float second_voice_buffer[max_frame_length];
     float reverb_bus[max_frame_length];
