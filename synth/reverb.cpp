@@ -31,41 +31,6 @@ struct Settings {
     float low_cut;
 };
 
-// One side of one sample: four combs in parallel, two all-passes in series, then the low cut.
-// line_base is 0 for the left side and 6 for the right; comb and index point at that side's entries.
-inline float run_side(const Settings& set, float* lines, uint32_t line_base, uint32_t* index, float* comb,
-                      float& low_cut_state, float x) {
-    float sum = 0.0f;
-    for (uint32_t j = 0; j < 4; ++j) {
-        const uint32_t line = line_base + j;
-        float* data = lines + line_offsets.at[line];
-        uint32_t k = index[j];
-        const float fed_back = set.comb_gain[j] * data[k];
-        const float driven = (j & 1) == 0 ? fed_back + x : fed_back - x;  // +x for combs 1 and 3, -x for 2 and 4
-        const float s = comb[j] + set.damping * (driven - comb[j]);
-        comb[j] = s;
-        data[k] = s;
-        if (++k == reverb_line_lengths[line]) k = 0;
-        index[j] = k;
-        sum = j == 0 ? s : sum + s;
-    }
-    float y = sum;
-    for (uint32_t j = 0; j < 2; ++j) {
-        const uint32_t line = line_base + 4 + j;
-        float* data = lines + line_offsets.at[line];
-        uint32_t k = index[4 + j];
-        const float a = set.allpass_gain[j];
-        const float d = data[k];
-        const float v = y + a * d;
-        data[k] = v;
-        y = d - a * v;
-        if (++k == reverb_line_lengths[line]) k = 0;
-        index[4 + j] = k;
-    }
-    low_cut_state = low_cut_state + set.low_cut * (y - low_cut_state);
-    return y - low_cut_state;
-}
-
 }  // namespace
 
 void reverb_reset(Reverb& reverb) { std::memset(&reverb, 0, sizeof(reverb)); }
@@ -103,10 +68,70 @@ void reverb_process(Reverb& reverb, const float* bus, float* main_mix, uint32_t 
     // A tail decaying through denormals would be slow and inaudible: if the frame's arithmetic underflowed,
     // the running state is cleared afterwards. The input offset keeps this from happening in normal use.
     std::feclearexcept(FE_UNDERFLOW);
-    for (uint32_t i = 0; i < n; ++i) {
-        const float x = bus[i] * input_gain + denormal_offset;
-        main_mix[2 * i] += run_side(set, reverb.lines, 0, index, comb, low_cut_state[0], x);
-        main_mix[2 * i + 1] += run_side(set, reverb.lines, 6, index + 6, comb + 4, low_cut_state[1], x);
+    // Stage by stage over runs of samples in which no line wraps. A run is shorter than every line, so
+    // each line position it reads was written before the run: the line reads and the all-passes go along
+    // the run, and only the comb low-passes and the low cuts step sample by sample.
+    constexpr uint32_t max_run = 64;
+    static_assert(max_run <= 74, "a run is no longer than the shortest line");
+    float x[max_run], comb_out[8][max_run], side_out[2][max_run];
+    for (uint32_t i = 0; i < n;) {
+        uint32_t m = n - i < max_run ? n - i : max_run;
+        for (uint32_t l = 0; l < reverb_line_count; ++l)
+            if (reverb_line_lengths[l] - index[l] < m) m = reverb_line_lengths[l] - index[l];
+        for (uint32_t t = 0; t < m; ++t) x[t] = bus[i + t] * input_gain + denormal_offset;
+        for (uint32_t c = 0; c < 8; ++c) {  // left combs 1-4 are lines 0-3, right combs lines 6-9
+            const uint32_t line = c < 4 ? c : c + 2;
+            const float* data = reverb.lines + line_offsets.at[line] + index[line];
+            const float g = set.comb_gain[c & 3];
+            float* out = comb_out[c];
+            if ((c & 1) == 0) {  // +x for combs 1 and 3, -x for 2 and 4
+                for (uint32_t t = 0; t < m; ++t) out[t] = g * data[t] + x[t];
+            } else {
+                for (uint32_t t = 0; t < m; ++t) out[t] = g * data[t] - x[t];
+            }
+        }
+        for (uint32_t t = 0; t < m; ++t)
+            for (uint32_t c = 0; c < 8; ++c) {
+                const float s = comb[c] + set.damping * (comb_out[c][t] - comb[c]);
+                comb[c] = s;
+                comb_out[c][t] = s;
+            }
+        for (uint32_t side = 0; side < 2; ++side) {
+            const uint32_t base = 6 * side;
+            for (uint32_t j = 0; j < 4; ++j) {  // a loop: a short copy by string instruction starts slowly
+                float* data = reverb.lines + line_offsets.at[base + j] + index[base + j];
+                for (uint32_t t = 0; t < m; ++t) data[t] = comb_out[4 * side + j][t];
+            }
+            float* y = side_out[side];
+            for (uint32_t t = 0; t < m; ++t)
+                y[t] = comb_out[4 * side][t] + comb_out[4 * side + 1][t] + comb_out[4 * side + 2][t] +
+                       comb_out[4 * side + 3][t];
+            for (uint32_t j = 0; j < 2; ++j) {
+                float* data = reverb.lines + line_offsets.at[base + 4 + j] + index[base + 4 + j];
+                const float a = set.allpass_gain[j];
+                for (uint32_t t = 0; t < m; ++t) {
+                    const float d = data[t];
+                    const float v = y[t] + a * d;
+                    data[t] = v;
+                    y[t] = d - a * v;
+                }
+            }
+        }
+        // Both sides' low cuts side by side, so their chains overlap.
+        float left = low_cut_state[0], right = low_cut_state[1];
+        for (uint32_t t = 0; t < m; ++t) {
+            left = left + set.low_cut * (side_out[0][t] - left);
+            right = right + set.low_cut * (side_out[1][t] - right);
+            main_mix[2 * (i + t)] += side_out[0][t] - left;
+            main_mix[2 * (i + t) + 1] += side_out[1][t] - right;
+        }
+        low_cut_state[0] = left;
+        low_cut_state[1] = right;
+        for (uint32_t l = 0; l < reverb_line_count; ++l) {
+            index[l] += m;
+            if (index[l] == reverb_line_lengths[l]) index[l] = 0;
+        }
+        i += m;
     }
     const bool underflowed = std::fetestexcept(FE_UNDERFLOW) != 0;
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -140,6 +142,62 @@ TEST(Reverb, UnderflowClearsTheRunningStateAndKeepsTheSettings) {
     EXPECT_EQ(r->damping, settings.damping);
     EXPECT_EQ(r->input_gain, settings.input_gain);
     EXPECT_EQ(r->low_cut, settings.low_cut);
+}
+
+// The reverb one sample at a time: per side four combs, then two all-passes, then the low cut.
+float plain_reverb_side(Reverb& r, uint32_t base, uint32_t side, float x) {
+    const uint32_t offsets[12] = {0, 1309, 2944, 4755, 6681, 6901, 6975, 8302, 9933, 11766, 13667, 13872};
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < 4; ++j) {
+        float* data = r.lines + offsets[base + j];
+        uint32_t& k = r.index[base + j];
+        const float fed_back = r.comb_gain[j] * data[k];
+        const float driven = j % 2 == 0 ? fed_back + x : fed_back - x;
+        float& c = r.comb_state[4 * side + j];
+        c = c + r.damping * (driven - c);
+        data[k] = c;
+        if (++k == reverb_line_lengths[base + j]) k = 0;
+        sum = j == 0 ? c : sum + c;
+    }
+    float y = sum;
+    for (uint32_t j = 0; j < 2; ++j) {
+        float* data = r.lines + offsets[base + 4 + j];
+        uint32_t& k = r.index[base + 4 + j];
+        const float d = data[k];
+        const float v = y + r.allpass_gain[j] * d;
+        data[k] = v;
+        y = d - r.allpass_gain[j] * v;
+        if (++k == reverb_line_lengths[base + 4 + j]) k = 0;
+    }
+    float& lc = r.low_cut_state[side];
+    lc = lc + r.low_cut * (y - lc);
+    return y - lc;
+}
+
+TEST(Reverb, CallsOfAnyLengthMatchTheReverbOneSampleAtATimeBitForBit) {
+    // Call lengths that end runs short of and across every line's wrap, over more than the longest line.
+    for (float low_cut : {0.0f, 40.0f}) {
+        auto fast = make_reverb(63, 90, low_cut, 100);
+        auto plain = make_reverb(63, 90, low_cut, 100);
+        const std::vector<float> bus = noise(6000, 0.7f);
+        std::vector<float> fast_mix = noise(12000, 0.3f), plain_mix = fast_mix;
+        const uint32_t lengths[] = {1, 7, 64, 65, 3, 200, 73, 1000, 128, 139};
+        uint32_t at = 0;
+        for (uint32_t call = 0; at < bus.size(); ++call) {
+            const uint32_t count = std::min<uint32_t>(lengths[call % 10], bus.size() - at);
+            reverb_process(*fast, bus.data() + at, fast_mix.data() + 2 * at, count);
+            for (uint32_t i = at; i < at + count; ++i) {
+                const float x = bus[i] * plain->input_gain + denormal_offset;
+                plain_mix[2 * i] += plain_reverb_side(*plain, 0, 0, x);
+                plain_mix[2 * i + 1] += plain_reverb_side(*plain, 6, 1, x);
+            }
+            at += count;
+            SCOPED_TRACE(testing::Message() << "low cut " << low_cut << " call " << call);
+            ASSERT_EQ(0, std::memcmp(fast.get(), plain.get(), sizeof(Reverb)));
+        }
+        ASSERT_EQ(0, std::memcmp(fast_mix.data(), plain_mix.data(), fast_mix.size() * sizeof(float)));
+        EXPECT_NE(fast->comb_state[0], 0.0f);
+    }
 }
 
 CutFilters make_cut(float low, float high) {
