@@ -69,12 +69,12 @@ def capture(env):
     return width, height, pixel
 
 
-def bright_pixels(pixel, x0, y0, x1, y1):
+def bright_pixels(pixel, x0, y0, x1, y1, threshold=200):
     count = 0
     for y in range(y0, y1, 2):
         for x in range(x0, x1, 2):
             r, g, b = pixel(x, y)
-            if r > 200 and g > 200 and b > 200:
+            if r > threshold and g > threshold and b > threshold:
                 count += 1
     return count
 
@@ -99,7 +99,9 @@ def main():
     size = (640, 360) if scenario == "f1" else (1280, 720)
     args = [driftwane] + (["--window"] if scenario in ("windowed", "f1") else [])
     if scenario == "f1":
-        args += ["--size", "640x360"]
+        # From 14 s: the emblem screen, whose upper left stays dark until 51.84 s, so the timing of
+        # a slow machine cannot bring other pictures into the measured area.
+        args += ["--size", "640x360", "--from", "14"]
     program = subprocess.Popen(args, env=env)
     try:
         window = wait_for_window(env, program)
@@ -109,15 +111,17 @@ def main():
         position = geometry.split("Position:")[1].split()[0].split(",")
         left, top = int(position[0]), int(position[1])
         if scenario == "f1":
-            # Wait for the first frames: the console's white title bar at the top.
+            # Wait for the first frames of the emblem screen: its lit floor at the bottom.
             deadline = time.time() + 30
             while True:
                 _, _, pixel = capture(env)
-                if bright_pixels(pixel, left, top + 30, left + 640, top + 60) > 100:
+                if bright_pixels(pixel, left, top + 280, left + 640, top + 360, threshold=15) > 100:
                     break
                 if time.time() > deadline:
-                    raise SystemExit("the boot console never appeared")
-                time.sleep(0.05)
+                    raise SystemExit("the emblem screen never appeared")
+                time.sleep(0.1)
+            time.sleep(0.5)
+            _, _, pixel = capture(env)
         else:
             time.sleep(1.5)  # let it present frames
         if program.poll() is not None:
@@ -128,19 +132,18 @@ def main():
         xdotool(env, "windowfocus", "--sync", window)
 
         if scenario == "f1":
-            # The F1 check runs within the boot console (the first 1.92 s of the production), whose
-            # middle band is dark, so the overlay's white text stands out there.
-            area = (left, top + 120, left + 640, top + 270)
+            # The overlay's lines start at (12 s, 20 s) = (24, 40) and are drawn light grey.
+            area = (left + 30, top + 40, left + 220, top + 250, 100)
             before = bright_pixels(pixel, *area)
             xdotool(env, "key", "F1")
-            time.sleep(0.3)
+            time.sleep(0.8)
             _, _, pixel = capture(env)
             after = bright_pixels(pixel, *area)
             print(f"overlay area: {before} bright samples before F1, {after} after")
             if after <= before + 200:
                 raise SystemExit("F1 did not show the overlay")
             xdotool(env, "key", "F1")
-            time.sleep(0.3)
+            time.sleep(0.8)
             _, _, pixel = capture(env)
             hidden = bright_pixels(pixel, *area)
             print(f"overlay area after the second F1: {hidden}")

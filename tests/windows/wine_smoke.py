@@ -218,7 +218,11 @@ def check_screenshot(args, exe, work):
             fail(f"the screenshots at {name} differ beyond the tolerance")
 
 
-def check_live(args, exe, work):
+def check_live(args, exe, work, full_screen=True):
+    """Full screen: the mode change, a drawn screen, Escape and a clean teardown. With full_screen
+    false the program runs in a small window instead, so that the software rasterizer leaves the
+    processor to Wine's sound mixer even on a two-core machine, and the recorded sound is compared
+    with the offline render."""
     session = Session(work, "1280x720x24", with_sound=True)
     recording_path = os.path.join(work, "live_recording.raw")
     reference_path = os.path.join(work, "render_audio.wav")
@@ -229,7 +233,8 @@ def check_live(args, exe, work):
                                          "--channels=2", "--raw"], env=session.env, stdout=out)
         # The software rasterizer leaves a share of the processor to Wine's sound mixer.
         live_env = dict(session.env, LP_NUM_THREADS=str(max(1, (os.cpu_count() or 2) // 2)))
-        program = subprocess.Popen([session.wine, exe], env=live_env, stdout=subprocess.PIPE,
+        program_args = [] if full_screen else ["--window", "--size", "400x225"]
+        program = subprocess.Popen([session.wine, exe, *program_args], env=live_env, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True)
         started = time.time()
         window = None
@@ -245,17 +250,18 @@ def check_live(args, exe, work):
         geometry = subprocess.run(["xdotool", "getwindowgeometry", window], env=session.env, capture_output=True,
                                   text=True).stdout
         print(" ".join(geometry.split()))
-        if "Position: 0,0" not in geometry or "1280x720" not in geometry:
+        if full_screen and ("Position: 0,0" not in geometry or "1280x720" not in geometry):
             fail("the window is not a 1280 x 720 full-screen window at the top-left corner")
         # The soundtrack plays for a while; the picture is checked meanwhile.
         time.sleep(3)
         width, height, pixel = capture_screen(session.env)
         lit = lit_samples(pixel, width, height)
         print(f"screen {width}x{height}: {lit} lit samples of {(width // 4) * (height // 4)}")
-        if lit < 200:
+        if lit < (200 if full_screen else 20):
             fail("nothing is drawn on the screen")
         # Enough of the soundtrack for the comparison (the null sink paces the recording).
-        while os.path.getsize(recording_path) < RECORD_SECONDS * 176400 and time.time() - started < 60:
+        while (not full_screen and os.path.getsize(recording_path) < RECORD_SECONDS * 176400 and
+               time.time() - started < 60):
             time.sleep(0.2)
         if program.poll() is not None:
             fail(f"driftwane.exe ended before Escape with {program.returncode}")
@@ -279,6 +285,8 @@ def check_live(args, exe, work):
             recorder.terminate()
             recorder.wait(timeout=10)
         session.close()
+    if full_screen:
+        return
 
     render = subprocess.run([args.linux, "--render-audio", reference_path], capture_output=True, text=True,
                             timeout=150)
@@ -341,7 +349,8 @@ def main():
     elif args.check == "screenshot":
         check_screenshot(args, exe, work)
     else:
-        check_live(args, exe, work)
+        check_live(args, exe, work, full_screen=True)
+        check_live(args, exe, work, full_screen=False)
     print("passed")
 
 
