@@ -50,7 +50,9 @@ CapturePaths capture_paths(const char* out) {
     p.mp4 = ends_with_mp4(out);
     if (p.mp4) {
         const fs::path dir = p.out.has_parent_path() ? p.out.parent_path() : fs::path(".");
-        const std::string stem = "." + p.out.filename().string() + ".part";
+        std::string stem = ".";  // built by appending: GCC 12 warns falsely on "literal" + string
+        stem += p.out.filename().string();
+        stem += ".part";
         p.full_audio = dir / (stem + "-played.wav");
         p.audio = dir / (stem + "-audio.wav");
         p.video = dir / (stem + "-video.mp4");

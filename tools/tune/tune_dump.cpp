@@ -69,7 +69,8 @@ std::string dump_tune(const TuneData& tune, size_t image_bytes) {
         const TuneChannelEvents& ch = tune.channels[c];
         const auto& notes = ch.lists[tune_list_notes];
         if (notes.empty()) {
-            silent += " " + std::to_string(c + 1);
+            silent += ' ';
+            silent += std::to_string(c + 1);
             continue;
         }
         total_notes += static_cast<uint32_t>(notes.size());
@@ -108,7 +109,10 @@ std::string dump_tune(const TuneData& tune, size_t image_bytes) {
     }
 
     out += format("\nglobal parameters: %zu bytes:", tune.globals.size());
-    for (uint8_t b : tune.globals) out += " " + std::to_string(b);
+    for (uint8_t b : tune.globals) {
+        out += ' ';
+        out += std::to_string(b);
+    }
     out += "\n";
 
     std::vector<std::string> texts;
