@@ -6,6 +6,7 @@
 
 #include "synth/channel_strip.h"
 #include "synth/global_effects.h"
+#include "synth/voice_lanes.h"
 
 namespace {
 
@@ -41,6 +42,35 @@ void voice_filter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(voice_filter)->Arg(1)->Arg(5)->Arg(6);
+
+// 32 voices side by side, as the voice chain runs them, one call per frame of 122 samples: argument 0 a
+// state-variable low-pass into a ladder low-pass in series, 1 the state-variable filters alone, 2 the
+// ladders alone. Items are voice-samples.
+void voice_filter_lanes(benchmark::State& state) {
+    constexpr uint32_t voices = 32, frame = 122;
+    std::vector<VoiceFilter> first(voices), second(voices);
+    std::vector<std::vector<float>> buffers(voices);
+    std::vector<FilterLaneJob> first_jobs, second_jobs;
+    const RateConstants r = rates();
+    for (uint32_t v = 0; v < voices; ++v) {
+        const float svf[3] = {1, static_cast<float>(70 + v), 60}, ladder[3] = {6, static_cast<float>(90 + v), 40};
+        voice_filter_reset(first[v]);
+        voice_filter_reset(second[v]);
+        voice_filter_set_parameters(first[v], svf, r);
+        voice_filter_set_parameters(second[v], ladder, r);
+        buffers[v] = signal(frame);
+        first_jobs.push_back({&first[v], buffers[v].data(), buffers[v].data()});
+        second_jobs.push_back({&second[v], buffers[v].data(), buffers[v].data()});
+    }
+    const uint32_t first_count = state.range(0) == 2 ? 0 : voices, second_count = state.range(0) == 1 ? 0 : voices;
+    const FilterLanePass passes[3] = {{nullptr, 0}, {first_jobs.data(), first_count}, {second_jobs.data(), second_count}};
+    for (auto _ : state) {
+        voice_filter_passes_run_lanes(passes, 3, frame);
+        benchmark::DoNotOptimize(buffers[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * voices * frame);
+}
+BENCHMARK(voice_filter_lanes)->DenseRange(0, 2);
 
 void distortion(benchmark::State& state) {
     Distortion d{};

@@ -33,11 +33,10 @@ uint32_t lane_width_best();
 // Runs every job over n samples (n at most max_frame_length, count at most max_lane_jobs). Jobs must not
 // share buffers: each reads and writes only its own. width: 4 or 8 (8 only where lane_width_best is 8).
 void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());
-// Several filter passes in one pass over the samples, their chains overlapping: at every sample the
-// passes run in their order, so a pass may read what an earlier pass has just written at that sample
-// (the serial second filter reads the first's output; the parallel second filter reads the oscillators'
-// sum before the first filter replaces it). Within a pass jobs share no buffers. At most three passes,
-// each of at most max_lane_jobs jobs; the results are those of the passes run one after the other.
+// Several filter passes, one after the other: a pass may read what an earlier pass has written (the
+// serial second filter reads the first's output; the parallel second filter reads the oscillators' sum
+// before the first filter replaces it). Within a pass jobs share no buffers. At most three passes, each
+// of at most max_lane_jobs jobs.
 struct FilterLanePass {
     const FilterLaneJob* jobs;
     uint32_t count;
