@@ -6,6 +6,7 @@
 
 #include "synth/channel_strip.h"
 #include "synth/global_effects.h"
+#include "synth/mod_delay.h"
 #include "synth/voice_lanes.h"
 
 namespace {
@@ -125,6 +126,23 @@ void channel_strip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(channel_strip);
+
+// A channel's chorus over one frame: the modulated delay's interpolated reads and line writes.
+void chorus(benchmark::State& state) {
+    ModDelay chorus{};
+    std::vector<float> left(2048), right(2048);
+    mod_delay_attach(chorus, left.data(), right.data(), 2047);
+    mod_delay_reset(chorus);
+    const float p[7] = {90, 70, 40, 50, 60, 30, 90};
+    mod_delay_set_parameters(chorus, p, rates());
+    std::vector<float> pairs = signal(2 * n);
+    for (auto _ : state) {
+        mod_delay_process_stereo(chorus, pairs.data(), n);
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(chorus);
 
 void master_section(benchmark::State& state) {
     auto fx = std::make_unique<GlobalEffects>();

@@ -37,13 +37,16 @@ inline v8sf read_side(const float* line, uint32_t mask, int32_t base_delay, uint
     v8sf a, b;
     const v8si at_end = reinterpret_cast<v8si>(pos == splat_u(mask));
     if (_mm256_movemask_ps(reinterpret_cast<__m256>(at_end)) == 0) {
-        // No read straddles the end of the line: each lane's two entries are one 64-bit element.
-        const __m128i low_pos = _mm256_castsi256_si128(reinterpret_cast<__m256i>(pos));
-        const __m128i high_pos = _mm256_extracti128_si256(reinterpret_cast<__m256i>(pos), 1);
-        const double* pairs = reinterpret_cast<const double*>(line);
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        const v8sf first = reinterpret_cast<v8sf>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, low_pos, all, 4));
-        const v8sf second = reinterpret_cast<v8sf>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, high_pos, all, 4));
+        // No read straddles the end of the line: each lane's two entries are one 64-bit element, loaded
+        // one by one (on some processors a gather is slower than eight plain loads).
+        alignas(32) uint32_t at_pos[8];
+        std::memcpy(at_pos, &pos, sizeof at_pos);
+        auto two = [&](uint32_t l) {
+            const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(line + at_pos[l]));
+            return _mm_loadh_pd(lo, reinterpret_cast<const double*>(line + at_pos[l + 1]));
+        };
+        const v8sf first = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(0)), two(2), 1));
+        const v8sf second = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(4)), two(6), 1));
         a = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14);
         b = __builtin_shufflevector(first, second, 1, 3, 5, 7, 9, 11, 13, 15);
     } else {
