@@ -7,6 +7,7 @@
 #include "synth/channel_strip.h"
 #include "synth/global_effects.h"
 #include "synth/mod_delay.h"
+#include "synth/oscillator.h"
 #include "synth/voice_lanes.h"
 
 namespace {
@@ -72,6 +73,26 @@ void voice_filter_lanes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * voices * frame);
 }
 BENCHMARK(voice_filter_lanes)->DenseRange(0, 2);
+
+// One oscillator over a frame of 122 samples, added into the buffer: argument the mode (1 triangle/saw,
+// 2 pulse, 3 sine). Items are samples.
+void oscillator(benchmark::State& state) {
+    const uint32_t frame = static_cast<uint32_t>(state.range(1));
+    const RateConstants r = rates();
+    Oscillator osc{};
+    oscillator_reset(osc, oscillator_seeds[0]);
+    osc.note = 48;
+    const float p[6] = {static_cast<float>(state.range(0)), 0, 64, 70, 50, 90};
+    oscillator_set_parameters(osc, p, r);
+    oscillator_update_increment(osc, r);
+    std::vector<float> buffer(frame);
+    for (auto _ : state) {
+        oscillator_render(osc, buffer.data(), frame, nullptr, nullptr);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frame);
+}
+BENCHMARK(oscillator)->ArgsProduct({{1, 2, 3}, {120, 122}});
 
 void distortion(benchmark::State& state) {
     Distortion d{};

@@ -79,8 +79,13 @@ uint32_t mod_delay_run_blocks(const ModDelay& delay, const float* in, float* out
     const v8sf offset = splat(denormal_offset);
     const v8su lanes = {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u};
     const v8su steps = lanes * splat_u(rate);
+    // The phase and position vectors step on by themselves rather than being put together from the
+    // scalars in every block. The positions are used only masked, so they need not wrap with index.
+    const v8su phase_step = splat_u(8u * rate), right_offset = splat_u(delay.phase_offset);
+    v8su u = splat_u(phase) + steps;
+    v8su at = splat_u(index) + lanes;
     uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 8 <= n; i += 8, u += phase_step, at += splat_u(8u)) {
         v8sf x_left, x_right;
         if (mono_in) {
             std::memcpy(&x_left, in + i, sizeof x_left);
@@ -95,10 +100,8 @@ uint32_t mod_delay_run_blocks(const ModDelay& delay, const float* in, float* out
         // The offset on the inputs keeps the recirculating lines out of the denormal range.
         x_left = x_left + offset;
         x_right = x_right + offset;
-        const v8su u = splat_u(phase) + steps;
-        const v8su at = splat_u(index) + lanes;
         const v8sf d_right = read_side(right_line, mask, delay.delay_right, delay.modulation_depth,
-                                       u + splat_u(delay.phase_offset), at, 1);
+                                       u + right_offset, at, 1);
         const v8sf d_left = read_side(left_line, mask, delay.delay_left, delay.modulation_depth, u, at, 0);
         const v8sf out_left = x_left * dry + d_left * wet;
         const v8sf out_right = x_right * dry + d_right * wet;
