@@ -71,12 +71,14 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
 TEST(VoiceLanes, FilterPassesRunTogetherMatchThePassesOneAfterTheOther) {
     // The frame's three passes: parallel second filters reading the oscillators' sum into the second
     // buffer, every first filter in place, serial second filters in place reading the first's output.
-    // Modes of every kind in every pass, mode 0 copying in the parallel pass.
+    // Modes of every kind in every pass, mode 0 copying in the parallel pass. The voices mix the three
+    // routings, or (37 voices) are all serial, so that the pairs filtered together fill several groups
+    // of every pair of kinds, next to pairs whose first or second filter is off.
     const RateConstants rate = rate_44100();
     std::mt19937 random(11);
     for (uint32_t width : widths()) {
-        for (uint32_t n : {3u, 128u, 139u, 279u}) {
-            const uint32_t count = 21;
+        for (const auto& [n, count] : {std::pair{3u, 21u}, {128u, 21u}, {139u, 21u}, {279u, 21u}, {3u, 37u}, {139u, 37u}}) {
+            const bool all_serial = count == 37;
             std::vector<VoiceFilter> lane_first(count), lane_second(count), plain_first(count), plain_second(count);
             std::vector<std::vector<float>> lane_work(count), lane_second_buffer(count, std::vector<float>(n, 9.0f));
             std::vector<FilterLaneJob> parallel, first, serial;
@@ -94,7 +96,7 @@ TEST(VoiceLanes, FilterPassesRunTogetherMatchThePassesOneAfterTheOther) {
                 lane_work[j].resize(n);
                 for (float& x : lane_work[j]) x = static_cast<float>(static_cast<int32_t>(random() % 2001) - 1000) / 900.0f;
                 float* b = lane_work[j].data();
-                const uint32_t routing = j % 3;  // 0 first only, 1 serial, 2 parallel
+                const uint32_t routing = all_serial ? 1 : j % 3;  // 0 first only, 1 serial, 2 parallel
                 if (routing == 2) parallel.push_back({&lane_second[j], b, lane_second_buffer[j].data()});
                 first.push_back({&lane_first[j], b, b});
                 if (routing == 1) serial.push_back({&lane_second[j], b, b});
@@ -106,9 +108,10 @@ TEST(VoiceLanes, FilterPassesRunTogetherMatchThePassesOneAfterTheOther) {
             voice_filter_passes_run_lanes(passes, 3, n, width);
             for (uint32_t j = 0; j < count; ++j) {
                 float* b = plain_work[j].data();
-                if (j % 3 == 2) voice_filter_process(plain_second[j], b, plain_second_buffer[j].data(), n);
+                const uint32_t routing = all_serial ? 1 : j % 3;
+                if (routing == 2) voice_filter_process(plain_second[j], b, plain_second_buffer[j].data(), n);
                 voice_filter_process(plain_first[j], b, b, n);
-                if (j % 3 == 1) voice_filter_process(plain_second[j], b, b, n);
+                if (routing == 1) voice_filter_process(plain_second[j], b, b, n);
                 SCOPED_TRACE(testing::Message() << "width " << width << " n " << n << " voice " << j);
                 ASSERT_EQ(0, std::memcmp(lane_work[j].data(), b, n * sizeof(float)));
                 ASSERT_EQ(0, std::memcmp(lane_second_buffer[j].data(), plain_second_buffer[j].data(), n * sizeof(float)));
