@@ -323,6 +323,12 @@ TEST(Golden, ScenesMatchStoredReferences) {
         }
         EXPECT_EQ(bad, 0u) << "values off by more than 1e-4 (worst " << worst << ")";
         EXPECT_GT(energy, 1.0) << "a scene that renders silence guards nothing";
-        if (!ok || bad) write_floats(std::string(SYNTH_GOLDEN_DIR) + "/" + scene.name + ".actual.f32", actual);
+        // The actual output goes next to the test binary's working directory (the build tree), not among the
+        // references.
+        if (!ok || bad) {
+            const std::string saved = std::string(scene.name) + ".actual.f32";
+            write_floats(saved, actual);
+            ADD_FAILURE() << "actual output saved as " << saved;
+        }
     }
 }
