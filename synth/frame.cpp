@@ -91,27 +91,6 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     voice_dc_mix_run_lanes(dc_mix_jobs, count, state.rate.dc_pole, n);
 }
 
-// The second half of voice_mix: the voice's contributions added into the channel, four pairs at a time.
-void add_voice_into_channel(const float* left, const float* right, float* channel, uint32_t n) {
-    typedef float v4sf __attribute__((vector_size(16)));
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        v4sf l, r, first, second;
-        std::memcpy(&l, left + i, sizeof l);
-        std::memcpy(&r, right + i, sizeof r);
-        std::memcpy(&first, channel + 2 * i, sizeof first);
-        std::memcpy(&second, channel + 2 * i + 4, sizeof second);
-        first += __builtin_shufflevector(l, r, 0, 4, 1, 5);
-        second += __builtin_shufflevector(l, r, 2, 6, 3, 7);
-        std::memcpy(channel + 2 * i, &first, sizeof first);
-        std::memcpy(channel + 2 * i + 4, &second, sizeof second);
-    }
-    for (; i < n; ++i) {
-        channel[2 * i] += left[i];
-        channel[2 * i + 1] += right[i];
-    }
-}
-
 }  // namespace
 
 void synth_control_update(SynthState& state) {
@@ -173,7 +152,7 @@ void synth_render_frame(SynthState& state) {
             for (int32_t v = 0; v < synth_voice_count; ++v) {
                 if (state.voice_map[v] != c) continue;
                 if (batched[v])
-                    add_voice_into_channel(state.voice_work[v], state.voice_second[v], b, n);
+                    voice_add_into_channel_run_lanes(state.voice_work[v], state.voice_second[v], b, n);
                 else
                     voice_render(state.voices[v], voice_buffers, n, state.rate);
             }

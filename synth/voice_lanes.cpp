@@ -25,6 +25,7 @@ void run_noise(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
 void run_mix_gains(const MixLaneJob* jobs, uint32_t count, uint32_t n);
 void run_dc_mix(const DcMixLaneJob* jobs, uint32_t count, float pole, uint32_t n);
 void run_shape(Distortion& distortion, float* buffer, uint32_t n);
+void add_into_channel(const float* left, const float* right, float* channel, uint32_t n);
 }  // namespace voice_lanes_8
 
 uint32_t lane_width_best() {
@@ -90,4 +91,13 @@ void voice_distortion_run_lanes(Distortion& distortion, float* buffer, uint32_t 
 #endif
     (void)width;
     voice_lanes_4::run_shape(distortion, buffer, n);
+}
+
+void voice_add_into_channel_run_lanes(const float* left, const float* right, float* channel, uint32_t n,
+                                      uint32_t width) {
+#ifdef SYNTH_HAS_EIGHT_LANES
+    if (width == 8) return voice_lanes_8::add_into_channel(left, right, channel, n);
+#endif
+    (void)width;
+    voice_lanes_4::add_into_channel(left, right, channel, n);
 }

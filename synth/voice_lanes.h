@@ -83,3 +83,8 @@ void voice_dc_mix_run_lanes(const DcMixLaneJob* jobs, uint32_t count, float pole
 
 // distortion_process for a voice, with the overdrive and clip modes computed several samples at a time.
 void voice_distortion_run_lanes(Distortion& distortion, float* buffer, uint32_t n, uint32_t width = lane_width_best());
+
+// The second half of voice_mix: n samples of a voice's left and right contributions (as the mix gains
+// leave them) added into the channel's n interleaved pairs.
+void voice_add_into_channel_run_lanes(const float* left, const float* right, float* channel, uint32_t n,
+                                      uint32_t width = lane_width_best());

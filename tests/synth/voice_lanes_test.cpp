@@ -203,10 +203,7 @@ TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
         voice_mix_gains_run_lanes(jobs.data(), count, n, width);
         std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
         for (uint32_t j = 0; j < count; ++j) {
-            for (uint32_t i = 0; i < n; ++i) {
-                lane_channel[2 * i] += left[j][i];
-                lane_channel[2 * i + 1] += right[j][i];
-            }
+            voice_add_into_channel_run_lanes(left[j].data(), right[j].data(), lane_channel.data(), n, width);
             voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
             EXPECT_EQ(lane_voices[j].current_volume, plain_voices[j].current_volume) << width << " " << j;
         }
