@@ -28,8 +28,10 @@ std::vector<uint32_t> widths() {
 TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
     const RateConstants rate = rate_44100();
     std::mt19937 random(7);
-    // Job counts that fill no group, one group, a group and a bit, and the most there can be.
+    // Job counts that fill no group, one group, a group and a bit, and the most there can be; every
+    // mode in turn, or all low-passes (whose groups skip choosing the output).
     for (uint32_t width : widths()) {
+        for (const bool all_low : {false, true})
         for (uint32_t count : {1u, 3u, 4u, 5u, 9u, 23u, 64u}) {
             std::vector<VoiceFilter> lane_filters(count), plain_filters(count);
             std::vector<std::vector<float>> lane_in(count), lane_out(count), plain_in(count), plain_out(count);
@@ -38,7 +40,7 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
             for (uint32_t j = 0; j < count; ++j) {
                 VoiceFilter& f = lane_filters[j];
                 voice_filter_reset(f);
-                const float p[3] = {static_cast<float>(j % 8), static_cast<float>(random() % 129),
+                const float p[3] = {static_cast<float>(all_low ? 1 : j % 8), static_cast<float>(random() % 129),
                                     static_cast<float>(random() % 129)};
                 voice_filter_set_parameters(f, p, rate);
                 // Start from a state that is not all zero.
@@ -59,7 +61,7 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
                 for (uint32_t j = 0; j < count; ++j) {
                     float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
                     voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
-                    ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
+                    ASSERT_EQ(0, std::memcmp(lane_in[j].data(), plain_in[j].data(), n * sizeof(float))) << width << " " << all_low << " " << count << " " << j;
                     ASSERT_EQ(0, std::memcmp(lane_out[j].data(), plain_out[j].data(), n * sizeof(float))) << width << " " << count << " " << j;
                     ASSERT_EQ(0, std::memcmp(&lane_filters[j], &plain_filters[j], sizeof(VoiceFilter))) << width << " " << count << " " << j;
                 }
