@@ -41,10 +41,9 @@ inline v8sf read_side(const float* line, uint32_t mask, int32_t base_delay, uint
         // one by one (on some processors a gather is slower than eight plain loads).
         alignas(32) uint32_t at_pos[8];
         std::memcpy(at_pos, &pos, sizeof at_pos);
-        auto two = [&](uint32_t l) {
-            const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(line + at_pos[l]));
-            return _mm_loadh_pd(lo, reinterpret_cast<const double*>(line + at_pos[l + 1]));
-        };
+        // A pair of floats is only 4-byte aligned: loaded as 64 unaligned bits, not through a double.
+        auto pair = [&](uint32_t l) { return _mm_castsi128_pd(_mm_loadu_si64(line + at_pos[l])); };
+        auto two = [&](uint32_t l) { return _mm_unpacklo_pd(pair(l), pair(l + 1)); };
         const v8sf first = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(0)), two(2), 1));
         const v8sf second = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(4)), two(6), 1));
         a = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14);
