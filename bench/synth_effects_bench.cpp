@@ -77,7 +77,7 @@ BENCHMARK(voice_filter_lanes)->DenseRange(0, 2);
 // One oscillator over a frame of 122 samples, added into the buffer: argument the mode (1 triangle/saw,
 // 2 pulse, 3 sine). Items are samples.
 void oscillator(benchmark::State& state) {
-    const uint32_t frame = static_cast<uint32_t>(state.range(1));
+    constexpr uint32_t frame = 122;
     const RateConstants r = rates();
     Oscillator osc{};
     oscillator_reset(osc, oscillator_seeds[0]);
@@ -92,7 +92,7 @@ void oscillator(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * frame);
 }
-BENCHMARK(oscillator)->ArgsProduct({{1, 2, 3}, {120, 122}});
+BENCHMARK(oscillator)->DenseRange(1, 3);
 
 void distortion(benchmark::State& state) {
     Distortion d{};
