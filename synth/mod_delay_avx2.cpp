@@ -44,10 +44,12 @@ inline v8sf read_side(const float* line, uint32_t mask, int32_t base_delay, uint
         // A pair of floats is only 4-byte aligned: loaded as 64 unaligned bits, not through a double.
         auto pair = [&](uint32_t l) { return _mm_castsi128_pd(_mm_loadu_si64(line + at_pos[l])); };
         auto two = [&](uint32_t l) { return _mm_unpacklo_pd(pair(l), pair(l + 1)); };
-        const v8sf first = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(0)), two(2), 1));
-        const v8sf second = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(4)), two(6), 1));
-        a = __builtin_shufflevector(first, second, 0, 2, 4, 6, 8, 10, 12, 14);
-        b = __builtin_shufflevector(first, second, 1, 3, 5, 7, 9, 11, 13, 15);
+        // Lanes 0, 1 | 4, 5 in one vector and 2, 3 | 6, 7 in the other, so that taking the entries apart
+        // stays within each 128-bit half.
+        const v8sf first = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(0)), two(4), 1));
+        const v8sf second = reinterpret_cast<v8sf>(_mm256_insertf128_pd(_mm256_castpd128_pd256(two(2)), two(6), 1));
+        a = __builtin_shufflevector(first, second, 0, 2, 8, 10, 4, 6, 12, 14);
+        b = __builtin_shufflevector(first, second, 1, 3, 9, 11, 5, 7, 13, 15);
     } else {
         const v8su next = (pos + splat_u(1u)) & splat_u(mask);
         a = reinterpret_cast<v8sf>(_mm256_i32gather_ps(line, reinterpret_cast<__m256i>(pos), 4));
