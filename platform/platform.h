@@ -98,6 +98,13 @@ struct SoundFormat {
 
 enum class SoundResult { ok, lost, failed };
 
+// What a sound device has noticed since it was opened, in stereo samples.
+struct SoundHealth {
+    uint32_t underruns = 0;       // times the device ran dry and played silence
+    uint64_t silent_samples = 0;  // silence it played in those gaps
+    uint64_t stale_samples = 0;   // samples played from ring bytes not written since the last lap
+};
+
 struct SoundRegion {
     void* first = nullptr;
     uint32_t first_bytes = 0;
@@ -155,6 +162,8 @@ struct PlatformBackend {
     SoundResult (*sound_unlock)(SoundDevice* device, const SoundRegion& region);
     SoundResult (*sound_restore)(SoundDevice* device);
     void (*close_sound_device)(SoundDevice* device);
+    // Null where the backend cannot tell.
+    void (*sound_get_health)(SoundDevice* device, SoundHealth* out);
 };
 
 // The backend in use. Defaults to the build's native backend.

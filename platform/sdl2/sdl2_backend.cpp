@@ -369,6 +369,7 @@ const PlatformBackend sdl2_backend = {
     sdl2_sound_unlock,
     sdl2_sound_restore,
     sdl2_close_sound_device,
+    sdl2_sound_get_health,
 };
 
 }  // namespace
