@@ -183,6 +183,10 @@ const void* load_resource(const char* type, int id, uint32_t* size);
 // audio output's fill thread). Refusal changes nothing.
 void raise_current_thread_priority();
 
+// Why there is no display a window could be seen on ("neither DISPLAY nor WAYLAND_DISPLAY is set"),
+// or null when there is one or the user chose a video driver (SDL_VIDEODRIVER=offscreen).
+const char* missing_display_reason();
+
 // Default-behaviour message box: also used by backends. Writes caption and text to standard error
 // instead of showing a box when no display exists or DRIFTWANE_NO_DIALOGS=1 is set.
 bool dialogs_disabled();

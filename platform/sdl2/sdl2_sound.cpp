@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -101,7 +102,10 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     if (format.bits_per_sample != 16 || format.channels < 1 || ring_bytes == 0) return nullptr;
     const uint32_t block_align = static_cast<uint32_t>(format.channels) * 2;
     if (ring_bytes % block_align != 0) return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "driftwane: no sound (%s); running silent\n", SDL_GetError());
+        return nullptr;
+    }
 
     Sdl2Sound* device = new Sdl2Sound;
     device->ring = new uint8_t[ring_bytes]();
@@ -120,6 +124,7 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     // No allowed changes: SDL converts to whatever the hardware wants, our ring keeps its format.
     device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
+        std::fprintf(stderr, "driftwane: no sound device (%s); running silent\n", SDL_GetError());
         delete[] device->ring;
         delete device;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
