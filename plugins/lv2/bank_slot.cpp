@@ -22,6 +22,12 @@ void read_channel_settings(const SynthState* synth, ChannelSettings& out) {
     }
 }
 
+ChannelSettings fresh_channel_settings() {
+    ChannelSettings settings{};
+    for (auto& controllers : settings.controllers) controllers[controller_volume - 1] = 127;
+    return settings;
+}
+
 void install_bank(SynthState* synth, const BankSlot& slot, int32_t sample_rate, const ChannelSettings& settings) {
     synth_init(synth, slot.bank.patches.data(), sample_rate);
     synth_set_globals(synth, slot.bank.globals.data());

@@ -25,6 +25,8 @@ struct ChannelSettings {
     uint8_t controllers[16][7];
 };
 void read_channel_settings(const SynthState* synth, ChannelSettings& out);
+// A channel as the synthesizer starts it: program 0, controllers 1 to 6 at 0, controller 7 at 127.
+ChannelSettings fresh_channel_settings();
 
 // Re-initialises the synthesizer on the slot's bank at `sample_rate`, as the tune player's rewind
 // does, then gives every channel back its program (where the bank has it) and its controllers.

@@ -73,8 +73,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
         cleanup(p);
         return nullptr;
     }
-    const ChannelSettings fresh{};
-    plugin_replace_bank(*p, make_bank_slot(std::move(bank), "").release(), fresh);
+    plugin_replace_bank(*p, make_bank_slot(std::move(bank), "").release(), fresh_channel_settings());
     return p;
 }
 

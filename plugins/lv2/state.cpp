@@ -78,8 +78,7 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
         if (!plugin_default_bank(bank, error)) return LV2_STATE_ERR_UNKNOWN;
     }
 
-    ChannelSettings settings{};
-    for (auto& controllers : settings.controllers) controllers[6] = 127;
+    ChannelSettings settings = fresh_channel_settings();
     value = retrieve(handle, u.programs, &size, &type, &flags);
     if (value && type == u.atom_Chunk && size == sizeof settings.program) std::memcpy(settings.program, value, size);
     plugin_replace_bank(p, make_bank_slot(std::move(bank), path).release(), settings);

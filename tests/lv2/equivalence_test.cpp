@@ -9,6 +9,7 @@
 #include "audio/audio_output.h"
 #include "audio/wav_file.h"
 #include "music/builtin_tune.h"
+#include "tests/lv2/test_support.h"
 #include "tests/lv2/tune_events.h"
 #include "tools/tune/midi_file.h"
 #include "tools/tune/song_text.h"
@@ -18,28 +19,6 @@
 #include "tools/tune/tune_timing.h"
 
 namespace {
-
-const std::string demo_song = std::string(DRIFTWANE_SOURCE_DIR) + "/assets/tune/examples/demo.song";
-
-std::string scratch(const std::string& name) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "driftwane_lv2" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-// Loads a bank through the file property and the worker, as a host's file chooser does, then starts
-// afresh on it (a host's deactivate and activate) so that rendering begins at the synthesizer's start.
-void load_bank(HostInstance& host, const std::string& path) {
-    host.run(16, {HostEvent{0, {}, path, false}});
-    host.run_worker();
-    host.deliver_responses();
-    host.run(16);
-    EXPECT_EQ(host.reported_bank(), path);
-    EXPECT_EQ(host.log_errors(), 0u) << host.log_text();
-    host.deactivate();
-    host.activate();
-}
 
 struct BlockCase {
     const char* name;

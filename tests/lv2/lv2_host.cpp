@@ -46,7 +46,18 @@ HostInstance::HostInstance(HostWorld& world, double sample_rate)
     log_feature_ = {LV2_LOG__log, &log_};
     features_ = {&map_feature_, &unmap_feature_, &schedule_feature_, &log_feature_, nullptr};
     lv2_atom_forge_init(&forge_, &world_.urids.map_feature);
-    float_type = world_.urids.map(LV2_ATOM__Float);
+    UridMap& u = world_.urids;
+    float_type = u.map(LV2_ATOM__Float);
+    midi_event_ = u.map(LV2_MIDI__MidiEvent);
+    patch_set_ = u.map(LV2_PATCH__Set);
+    patch_get_ = u.map(LV2_PATCH__Get);
+    patch_property_ = u.map(LV2_PATCH__property);
+    patch_value_ = u.map(LV2_PATCH__value);
+    bank_ = u.map("urn:quillmoth:driftwane#bank");
+    atom_object_ = u.map(LV2_ATOM__Object);
+    atom_path_ = u.map(LV2_ATOM__Path);
+    atom_chunk_ = u.map(LV2_ATOM__Chunk);
+    log_error_ = u.map(LV2_LOG__Error);
     if (!world_.plugin) return;
     instance_ = lilv_plugin_instantiate(world_.plugin, sample_rate, features_.data());
     if (!instance_) return;
@@ -78,23 +89,22 @@ void HostInstance::activate() { lilv_instance_activate(instance_); }
 void HostInstance::deactivate() { lilv_instance_deactivate(instance_); }
 
 void HostInstance::write_events(uint32_t frames, const std::vector<HostEvent>& events) {
-    UridMap& u = world_.urids;
     lv2_atom_forge_set_buffer(&forge_, control_.data(), control_.size());
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(&forge_, &sequence, 0);
     for (const HostEvent& e : events) {
         lv2_atom_forge_frame_time(&forge_, e.frame < frames ? e.frame : frames);
         if (!e.midi.empty()) {
-            lv2_atom_forge_atom(&forge_, static_cast<uint32_t>(e.midi.size()), u.map(LV2_MIDI__MidiEvent));
+            lv2_atom_forge_atom(&forge_, static_cast<uint32_t>(e.midi.size()), midi_event_);
             lv2_atom_forge_write(&forge_, e.midi.data(), static_cast<uint32_t>(e.midi.size()));
             continue;
         }
         LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object(&forge_, &object, 0, u.map(e.get_bank ? LV2_PATCH__Get : LV2_PATCH__Set));
+        lv2_atom_forge_object(&forge_, &object, 0, e.get_bank ? patch_get_ : patch_set_);
         if (!e.get_bank) {
-            lv2_atom_forge_key(&forge_, u.map(LV2_PATCH__property));
-            lv2_atom_forge_urid(&forge_, u.map("urn:quillmoth:driftwane#bank"));
-            lv2_atom_forge_key(&forge_, u.map(LV2_PATCH__value));
+            lv2_atom_forge_key(&forge_, patch_property_);
+            lv2_atom_forge_urid(&forge_, bank_);
+            lv2_atom_forge_key(&forge_, patch_value_);
             lv2_atom_forge_path(&forge_, e.bank_path.c_str(), static_cast<uint32_t>(e.bank_path.size() + 1));
         }
         lv2_atom_forge_pop(&forge_, &object);
@@ -103,16 +113,15 @@ void HostInstance::write_events(uint32_t frames, const std::vector<HostEvent>& e
 }
 
 void HostInstance::read_notify() {
-    UridMap& u = world_.urids;
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(notify_.data());
     LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
-        if (event->body.type != u.map(LV2_ATOM__Object)) continue;
+        if (event->body.type != atom_object_) continue;
         const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-        if (object->body.otype != u.map(LV2_PATCH__Set)) continue;
+        if (object->body.otype != patch_set_) continue;
         const LV2_Atom* property = nullptr;
         const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(object, u.map(LV2_PATCH__property), &property, u.map(LV2_PATCH__value), &value, 0);
-        if (!property || !value || value->type != u.map(LV2_ATOM__Path)) continue;
+        lv2_atom_object_get(object, patch_property_, &property, patch_value_, &value, 0);
+        if (!property || !value || value->type != atom_path_) continue;
         const uint32_t n = value->size < sizeof reported_bank_ - 1 ? value->size : sizeof reported_bank_ - 1;
         std::memcpy(reported_bank_, LV2_ATOM_BODY_CONST(value), n);
         reported_bank_[n] = '\0';
@@ -123,7 +132,7 @@ void HostInstance::run(uint32_t frames, const std::vector<HostEvent>& events) {
     write_events(frames, events);
     auto* notify = reinterpret_cast<LV2_Atom_Sequence*>(notify_.data());
     notify->atom.size = static_cast<uint32_t>(notify_.size() - sizeof(LV2_Atom));
-    notify->atom.type = world_.urids.map(LV2_ATOM__Chunk);
+    notify->atom.type = atom_chunk_;
     lilv_instance_run(instance_, frames);
     read_notify();
 }
@@ -186,7 +195,7 @@ int HostInstance::log_vprintf(LV2_Log_Handle handle, LV2_URID type, const char* 
     auto* self = static_cast<HostInstance*>(handle);
     char line[1024];
     const int n = std::vsnprintf(line, sizeof line, format, ap);
-    if (type == self->world_.urids.map(LV2_LOG__Error)) ++self->log_errors_;
+    if (type == self->log_error_) ++self->log_errors_;
     self->log_text_ += line;
     return n;
 }

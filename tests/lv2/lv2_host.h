@@ -100,6 +100,9 @@ private:
     alignas(8) std::array<uint8_t, 65536> control_{};
     alignas(8) std::array<uint8_t, 65536> notify_{};
     LV2_Atom_Forge forge_{};
+    // Mapped once, so that a block maps nothing (the map allocates).
+    LV2_URID midi_event_, patch_set_, patch_get_, patch_property_, patch_value_, bank_, atom_object_, atom_path_,
+        atom_chunk_, log_error_;
 
     // Work scheduled by the plugin (copied into fixed storage: run must not see the host allocate)
     // and the worker's answers.
