@@ -26,7 +26,9 @@ TEST(Lv2Description, InstrumentWithItsPortsFeaturesAndFileProperty) {
     Nodes n{host.world, {}};
     const LilvPlugin* plugin = host.plugin;
     EXPECT_TRUE(lilv_node_equals(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin)), n.uri(lv2 + "InstrumentPlugin")));
-    EXPECT_STREQ(lilv_node_as_string(lilv_plugin_get_name(plugin)), "Driftwane");
+    LilvNode* name = lilv_plugin_get_name(plugin);
+    EXPECT_STREQ(lilv_node_as_string(name), "Driftwane");
+    lilv_node_free(name);
 
     struct PortCase {
         const char* symbol;
