@@ -119,6 +119,7 @@ bool plugin_default_bank(Bank& bank, std::string& error) {
 
 void plugin_install(DriftwanePlugin& p, const BankSlot& slot, const ChannelSettings& settings) {
     install_bank(p.synth, slot, p.sample_rate, settings);
+    sustain_pedal_reset(p.pedal);  // the voices it held are gone
     p.latency_samples = output_latency(p.synth);
     for (int32_t c = 0; c < synth_channel_count; ++c)
         p.programs[c].store(p.synth->controller_bytes[c][controller_program], std::memory_order_relaxed);

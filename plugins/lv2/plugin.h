@@ -14,6 +14,7 @@
 #include <lv2/worker/worker.h>
 
 #include "plugins/lv2/bank_slot.h"
+#include "plugins/lv2/sustain_pedal.h"
 
 struct Urids {
     LV2_URID atom_Path, atom_Chunk, atom_Sequence, atom_URID, atom_Object, atom_eventTransfer;
@@ -58,6 +59,7 @@ struct DriftwanePlugin {
     BankSlot* retired[4] = {};    // replaced, waiting for the worker to take them
     std::atomic<uint8_t> programs[16] = {};  // the channels' programs, for save
 
+    SustainPedal pedal{};
     float gain = 1.0f;         // the gain applied at the end of the last block
     float panic_last = 0.0f;   // the trigger's previous value: a rise sends all sound off
     bool notify_bank = false;  // tell the host the bank property's value in the next block

@@ -18,10 +18,14 @@ void render(DriftwanePlugin& p, uint32_t from, uint32_t to) {
 }
 
 void apply_midi(DriftwanePlugin& p, const LV2_Atom* midi) {
+    const auto* message = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(midi));
+    uint8_t released[pedal_events_bytes];
+    bool consumed = false;
+    if (sustain_pedal_filter(p.pedal, message, midi->size, consumed, released)) synth_process_events(p.synth, released);
+    if (consumed) return;
     uint8_t events[midi_event_bytes];
     const BankSlot& slot = *p.slot.load(std::memory_order_relaxed);
-    if (!midi_to_synth_events(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(midi)), midi->size, slot.bank, events))
-        return;
+    if (!midi_to_synth_events(message, midi->size, slot.bank, events)) return;
     synth_process_events(p.synth, events);
     if ((events[0] & 0xF0) == 0xC0) {
         const int32_t c = events[0] & 0x0F;
@@ -30,6 +34,7 @@ void apply_midi(DriftwanePlugin& p, const LV2_Atom* midi) {
 }
 
 void all_sound_off(DriftwanePlugin& p) {
+    sustain_pedal_reset(p.pedal);
     for (uint8_t c = 0; c < synth_channel_count; ++c) {
         const uint8_t events[] = {static_cast<uint8_t>(0xB0 | c), 123, 0, 120, 0, 0xFD};
         synth_process_events(p.synth, events);

@@ -1,5 +1,6 @@
 // Nothing in run allocates, locks or touches a file: neither a block with notes, program changes,
-// controllers, the panic trigger and patch messages, nor the bank swap between blocks.
+// controllers, the sustain pedal, the panic trigger and patch messages, nor the bank swap between
+// blocks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,7 +46,11 @@ TEST(Lv2RunAllocation, BlocksAndTheBankSwapAllocateLockAndTouchNoFile) {
                 case 0: events.push_back({f, note_on(channel, key, 100), {}, false}); break;
                 case 1: events.push_back({f, note_off(channel, key), {}, false}); break;
                 case 2: events.push_back({f, program_change(channel, static_cast<int>(random() % 20)), {}, false}); break;
-                case 3: events.push_back({f, control_change(channel, 1 + static_cast<int>(random() % 7), 64), {}, false}); break;
+                case 3: {
+                    static const int controllers[] = {1, 2, 3, 4, 5, 6, 7, 64, 120, 123};
+                    events.push_back({f, control_change(channel, controllers[random() % 10], static_cast<int>(random() % 128)), {}, false});
+                    break;
+                }
                 case 4: events.push_back({f, {0xE0, 0, 64}, {}, false}); break;
                 default: events.push_back({f, {0xF0, 0x7E, 0xF7}, {}, false}); break;
             }
