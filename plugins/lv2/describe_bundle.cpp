@@ -3,6 +3,7 @@
 // the starter library, each putting its patch on channel 1), and the shipped soundtrack's bank as
 // a C++ array for the plugin.
 //   driftwane-lv2-describe BUNDLE_DIR BINARY_NAME SOUNDTRACK_SONG DEFAULT_BANK.cpp [STARTER.patch...]
+//                          [STARTER.globals]
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "plugins/lv2/uris.h"
 #include "tools/tune/bank.h"
+#include "tools/tune/patch_text.h"
 #include "tools/tune/text_lines.h"
 
 namespace {
@@ -189,9 +191,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "driftwane-lv2-describe: %s\n", error.c_str());
         return 1;
     }
-    const std::vector<std::string> starter_files(argv + 5, argv + argc);
-    // The starter library plays through the soundtrack's reverb, delay and limiter.
-    if (!starter_files.empty() && !bank_from_patch_files(starter_files, soundtrack.globals, starter, error)) {
+    // The starter library plays through its own global settings (a "*.globals" among the files), or
+    // else through the soundtrack's reverb, delay and limiter.
+    std::vector<std::string> starter_files;
+    std::vector<uint8_t> starter_globals = soundtrack.globals;
+    for (int i = 5; i < argc; ++i) {
+        const std::string file = argv[i];
+        if (file.size() < 8 || file.compare(file.size() - 8, 8, ".globals") != 0) {
+            starter_files.push_back(file);
+            continue;
+        }
+        std::string text;
+        GlobalData globals;
+        if (!read_text_file(file, text, error) || !parse_global_text(text, file, globals, error)) {
+            std::fprintf(stderr, "driftwane-lv2-describe: %s\n", error.c_str());
+            return 1;
+        }
+        starter_globals = globals_to_bytes(globals);
+    }
+    if (!starter_files.empty() && !bank_from_patch_files(starter_files, starter_globals, starter, error)) {
         std::fprintf(stderr, "driftwane-lv2-describe: %s\n", error.c_str());
         return 1;
     }
