@@ -1,5 +1,5 @@
-// What the plugin adds around the synthesizer for a player: the sustain pedal, the panic trigger
-// and the output gain.
+// What the plugin adds around the synthesizer for a player: the sustain pedal, the panic trigger,
+// the output gain, and program changes kept to the programs the bank has.
 #include <cmath>
 
 #include "tests/lv2/test_support.h"
@@ -84,6 +84,21 @@ TEST(Lv2Controls, OutputGainScalesAfterAOneBlockRamp) {
             ASSERT_NEAR(out[i], reference[i] * expected, 1e-6 * std::max(1.0, expected)) << "value " << i;
         }
     }
+}
+
+TEST(Lv2Controls, ProgramsTheBankDoesNotHaveAreIgnored) {
+    HostWorld world;
+    auto with_programs = [&](const std::vector<int>& programs) {
+        HostInstance host(world, rate);  // the built-in bank: programs 0 to 13
+        std::vector<Played> notes;
+        for (const int p : programs) notes.push_back({0, program_change(0, p)});
+        notes.push_back({0, note_on(0, 57, 100)});
+        return play(host, notes, 0.5, rate);
+    };
+    const std::vector<float> plain = with_programs({});
+    EXPECT_GT(peak(plain), 1e-3);
+    EXPECT_EQ(compare(with_programs({14, 127, 64}), plain).differing, 0u);
+    EXPECT_GT(compare(with_programs({5}), plain).differing, 0u);
 }
 
 }  // namespace
