@@ -145,7 +145,11 @@ bool compile_bank(const std::string& path, Bank& out, std::string& error) {
         return songs.empty() ? bank_from_patch_directory(path, out, error)
                              : bank_from_song_file(songs[0].string(), out, error);
     }
-    if (fs::path(path).extension() == ".song") return bank_from_song_file(path, out, error);
+    const fs::path file(path);
+    if (file.extension() == ".song") return bank_from_song_file(path, out, error);
+    // File choosers pick files: one of a patch directory's files stands for the directory.
+    if (file.extension() == ".patch" || file.extension() == ".globals" || file.filename() == "speech.txt")
+        return bank_from_patch_directory(file.parent_path().string(), out, error);
     std::vector<uint8_t> image;
     if (!read_binary_file(path, image, error)) return false;
     if (!bank_from_image(image.data(), image.size(), out, error)) {

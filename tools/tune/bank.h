@@ -25,7 +25,8 @@ inline bool bank_has_program(const Bank& bank, uint32_t program) {
 }
 
 // Reads `path`: a song text ("*.song"), a folder holding one song text (or else patch files), a
-// patch directory, or a tune image (any other file). Errors name the file and what is wrong, as
+// patch directory or one of its files ("*.patch", "*.globals", "speech.txt"), or a tune image (any
+// other file). Errors name the file and what is wrong, as
 // driftwane-tune reports them.
 bool compile_bank(const std::string& path, Bank& out, std::string& error);
 
