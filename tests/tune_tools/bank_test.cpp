@@ -103,7 +103,7 @@ TEST(Bank, RefusesWhatDriftwaneTuneRefusesWithItsMessages) {
         std::string message;
     };
     for (const Case& c : {Case{dir, "several song texts"}, Case{dir + "/b.song", "b.song:2"},
-                          Case{dir + "/missing.song", "missing.song: cannot read"},
+                          Case{dir + "/missing.song", "missing.song: no such file or directory"},
                           Case{dir + "/broken.bin", "broken.bin"}}) {
         Bank bank;
         std::string error;
