@@ -29,9 +29,13 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
-std::vector<double> hann(size_t n) {
+// Four-term Blackman-Harris: side lobes 92 dB down, so that partials 60 dB apart stay apart.
+std::vector<double> window(size_t n) {
     std::vector<double> w(n);
-    for (size_t i = 0; i < n; ++i) w[i] = 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const double x = 2 * pi * static_cast<double>(i) / static_cast<double>(n);
+        w[i] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+    }
     return w;
 }
 
@@ -39,7 +43,7 @@ std::vector<double> hann(size_t n) {
 // pick(sample index) gives, over [first, first + count).
 template <typename Pick, typename Take>
 void each_frame(size_t first, size_t count, size_t size, Pick pick, Take take) {
-    const std::vector<double> w = hann(size);
+    const std::vector<double> w = window(size);
     std::vector<std::complex<double>> buf(size);
     std::vector<double> power(size / 2 + 1);
     for (size_t start = first; start + size <= first + count; start += size / 2) {

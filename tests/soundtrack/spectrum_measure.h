@@ -14,7 +14,7 @@ struct Spectrum {
     std::vector<double> power;  // mean power per bin over the stretch, both sides added
 };
 
-// Welch average of Hann-windowed frames of `size` samples (a power of two) with half overlap over
+// Welch average of Blackman-Harris-windowed frames of `size` samples (a power of two) with half overlap over
 // stereo samples [first, first + count).
 Spectrum average_spectrum(const WavData& wav, size_t first, size_t count, size_t size = 8192);
 
