@@ -120,12 +120,18 @@ int main(int argc, char** argv) {
     }
     const std::vector<SpanLevel> bars = measure_spans(wav, bar_samples);
     const LoudnessTrack track = loudness_track(wav);
-    std::printf("bar   rms dBFS  peak dBFS   <150 Hz  150-4k Hz  >4k Hz   LUFS  max M  8 bars from here\n");
+    const std::vector<Chroma> chromas = chroma_per_span(wav, bar_samples);
+    std::printf("bar   rms dBFS  peak dBFS   <150 Hz  150-4k Hz  >4k Hz   LUFS  max M  chroma like  8 bars from here\n");
     for (size_t i = 0; i < bars.size(); ++i) {
         const size_t at = i * bar_samples;
         std::printf("%3zu   %7.1f   %7.1f    %7.1f   %7.1f   %7.1f  %6.1f %6.1f", i, bars[i].rms_db, bars[i].peak_db,
                     bars[i].low_db, bars[i].mid_db, bars[i].high_db, gated_loudness(track, at, bar_samples),
                     max_momentary(track, at, bar_samples));
+        size_t like = i;
+        double best = -2;
+        for (size_t j = 0; i < chromas.size() && j < chromas.size(); ++j)
+            if (j != i && chroma_similarity(chromas[i], chromas[j]) > best) best = chroma_similarity(chromas[i], chromas[j]), like = j;
+        std::printf("  %3zu %5.2f", like, best);
         if (i + 8 <= bars.size()) std::printf("  %6.1f", gated_loudness(track, at, 8 * bar_samples));
         std::printf("\n");
     }
@@ -143,9 +149,22 @@ int main(int argc, char** argv) {
     const SpanLevel tail = measure_range(wav, total - std::min(total, tail_samples), tail_samples);
     std::printf("last 50 ms: rms %.1f dBFS, peak %.1f dBFS; last values %d %d\n", tail.rms_db, tail.peak_db,
                 total ? wav.values[2 * total - 2] : 0, total ? wav.values[2 * total - 1] : 0);
-    const std::vector<Chroma> chromas = chroma_per_span(wav, bar_samples);
-    std::printf("bars with a near-identical chroma bar elsewhere: %zu of %zu (correlation >= 0.95), %zu (>= 0.9)\n",
-                repeated_chroma_count(chromas, 0.95), chromas.size(), repeated_chroma_count(chromas, 0.9));
+    std::printf("bars with a near-identical chroma bar elsewhere: %zu of %zu (correlation >= 0.98); %zu (>= 0.95), %zu (>= 0.99)\n",
+                repeated_chroma_count(chromas, 0.98), chromas.size(), repeated_chroma_count(chromas, 0.95),
+                repeated_chroma_count(chromas, 0.99));
+    auto section_of = [](size_t bar) {
+        for (size_t i = 0; i < std::size(sections); ++i)
+            if (bar >= sections[i].first && bar <= sections[i].last) return i;
+        return std::size(sections);
+    };
+    size_t across = 0;
+    for (size_t i = 0; i < chromas.size(); ++i)
+        for (size_t j = 0; j < chromas.size(); ++j)
+            if (section_of(i) != section_of(j) && chroma_similarity(chromas[i], chromas[j]) >= 0.98) {
+                ++across;
+                break;
+            }
+    std::printf("bars with a near-identical chroma bar (>= 0.98) in another section: %zu of %zu\n", across, chromas.size());
     const size_t limited = count_limited_values(wav);
     std::printf("values at +-%d: %zu of %zu (%.5f %%)\n", output_limit, limited, wav.values.size(),
                 100.0 * static_cast<double>(limited) / static_cast<double>(wav.values.size()));

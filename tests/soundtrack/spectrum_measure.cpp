@@ -108,7 +108,7 @@ std::vector<Chroma> chroma_per_span(const WavData& wav, size_t span) {
     std::vector<int> pitch_class(size / 2 + 1, -1);
     for (size_t k = 1; k <= size / 2; ++k) {
         const double hz = static_cast<double>(k) * bin_hz;
-        if (hz < 80 || hz > 5000) continue;
+        if (hz < 80 || hz > 2000) continue;
         const long semitone = std::lround(12 * std::log2(hz / 440.0));
         pitch_class[k] = static_cast<int>(((semitone % 12) + 12) % 12);
     }
@@ -119,7 +119,7 @@ std::vector<Chroma> chroma_per_span(const WavData& wav, size_t span) {
         each_frame(first, span, size, [&](size_t i) { return (wav.values[2 * i] + wav.values[2 * i + 1]) / 65536.0; },
                    [&](const std::vector<double>& p) {
                        for (size_t k = 0; k < p.size(); ++k)
-                           if (pitch_class[k] >= 0) c[pitch_class[k]] += std::sqrt(p[k]);
+                           if (pitch_class[k] >= 0) c[pitch_class[k]] += p[k];
                    });
         double mean = 0, norm = 0;
         for (double v : c) mean += v / 12;
