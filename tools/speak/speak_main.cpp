@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
         float scaled = std::fmax(-1.0f, std::fmin(1.0f, v)) * 32767.0f;
         pcm[i] = static_cast<int16_t>(std::lrint(scaled));
     }
-    if (!write_wav_file(output, pcm.data(), pcm.size(), 2, settings.sample_rate)) {
-        std::fprintf(stderr, "driftwane-speak: cannot write '%s'\n", output);
+    std::string error;
+    if (!write_wav_file(output, pcm.data(), pcm.size(), 2, settings.sample_rate, &error)) {
+        std::fprintf(stderr, "driftwane-speak: %s\n", error.c_str());
         return 1;
     }
     double seconds = static_cast<double>(samples.size() / 2) / settings.sample_rate;
