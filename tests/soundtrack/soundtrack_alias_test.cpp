@@ -64,11 +64,17 @@ std::string dry_patch_directory() {
     return dir;
 }
 
+// Flats, since "#" starts a comment in a song text.
+std::string flat_note_name(int key) {
+    static const char* const names[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    return names[key % 12] + std::to_string(key / 12 - 1);
+}
+
 // One held note of `program` on channel 1 through the shipped patch, 1.5 s long.
 std::vector<uint8_t> single_note_image(const std::string& program, int key, int controller_1) {
     const std::string text = "ticks_per_beat 144\ntempo 125\nrows_per_beat 16\npatches soundtrack_alias_patches\n"
                              "channel 1 program=" + program + " cc7=100\n"
-                             "pattern note channel 1 bars 2\n0 cc1=" + std::to_string(controller_1) + " " + note_name(key) + ":110/80\n"
+                             "pattern note channel 1 bars 2\n0 cc1=" + std::to_string(controller_1) + " " + flat_note_name(key) + ":110/80\n"
                              "bar 0: note\nend 2\n";
     TuneData tune;
     std::string error;
@@ -138,7 +144,7 @@ TEST(SoundtrackPatches, FoldedPartialsAtTheHighestKeysPlayed) {
         ASSERT_FALSE(base.values.empty() || fast.values.empty()) << c.program;
         for (const auto& [part, from_s, to_s] : {std::tuple{"strike", 0.0, 0.38}, {"held", 0.4, 1.2}}) {
             const Folding f = find_folded_partials(base, fast, from_s, to_s);
-            EXPECT_LE(f.worst_fold_db, -60.0) << c.program << " at " << note_name(key) << ", controller 1 at " << brightest
+            EXPECT_LE(f.worst_fold_db, -60.0) << c.program << " at " << flat_note_name(key) << ", controller 1 at " << brightest
                                               << ", " << part << ": a folded partial at " << f.worst_fold_hz << " Hz, "
                                               << f.worst_fold_db << " dB against the partial at " << f.strongest_partial_hz << " Hz";
         }
