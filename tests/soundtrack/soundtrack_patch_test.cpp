@@ -1,14 +1,12 @@
-// Folded partials of the shipped patches: each tonal patch holds the highest key the song plays on
-// its channel, its filter controller at the brightest the song sets, rendered by the tune player at 44,100 Hz and at 88,200 Hz. Below 20 kHz the faster
-// render has the same true partials but almost none of the folded ones (those would have to come
-// from above 68 kHz), so a spectral peak of the 44,100 Hz render that the 88,200 Hz render lacks
-// is a folded partial. Each must stay 60 dB below the strongest partial.
+// Single notes of the shipped patches, played through the tune player: folded partials at the keys
+// the song plays, and the lead's vibrato.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -129,6 +127,11 @@ Folding find_folded_partials(const WavData& base, const WavData& fast, double fr
     return f;
 }
 
+// Each tonal patch holds the highest key the song plays on its channel, its filter controller at the
+// brightest the song sets, rendered at 44,100 Hz and at 88,200 Hz. Below 20 kHz the faster render
+// has the same true partials but almost none of the folded ones (those would have to come from
+// above 68 kHz), so a spectral peak of the 44,100 Hz render that the 88,200 Hz render lacks is a
+// folded partial. Each must stay 60 dB below the strongest partial.
 TEST(SoundtrackPatches, FoldedPartialsAtTheHighestKeysPlayed) {
     struct Case {
         const char* program;
@@ -149,6 +152,52 @@ TEST(SoundtrackPatches, FoldedPartialsAtTheHighestKeysPlayed) {
                                               << f.worst_fold_db << " dB against the partial at " << f.strongest_partial_hz << " Hz";
         }
     }
+}
+
+// Pitch of a held A4 (440 Hz) over time, in cents: the signal is shifted down by 440 Hz and
+// averaged over 401 samples, which cancels every harmonic (multiples of 44,100 / 401 Hz); the phase
+// step of what is left is the deviation from 440 Hz. One value every 5 ms.
+std::vector<double> cents_over_time(const WavData& wav) {
+    constexpr double pi = 3.14159265358979323846, hz = 440.0;
+    constexpr size_t length = 401, hop = 220;
+    const size_t total = wav.values.size() / 2;
+    std::vector<std::complex<double>> shifted(total);
+    for (size_t i = 0; i < total; ++i)
+        shifted[i] = std::polar(static_cast<double>(wav.values[2 * i]), -2 * pi * hz * static_cast<double>(i) / wav.sample_rate);
+    std::vector<std::complex<double>> averaged;
+    for (size_t start = 0; start + length <= total; start += hop) {
+        std::complex<double> sum = 0;
+        for (size_t i = start; i < start + length; ++i) sum += shifted[i];
+        averaged.push_back(sum);
+    }
+    std::vector<double> cents;
+    for (size_t i = 1; i < averaged.size(); ++i) {
+        const double step = std::arg(averaged[i] * std::conj(averaged[i - 1]));  // radians per hop
+        const double offset_hz = step * wav.sample_rate / (2 * pi * static_cast<double>(hop));
+        cents.push_back(1200 * std::log2((hz + offset_hz) / hz));
+    }
+    return cents;
+}
+
+double largest_deviation(const std::vector<double>& cents, double from_s, double to_s) {
+    double largest = 0;
+    for (size_t i = static_cast<size_t>(from_s / 0.005); i < std::min(cents.size(), static_cast<size_t>(to_s / 0.005)); ++i)
+        largest = std::max(largest, std::fabs(cents[i]));
+    return largest;
+}
+
+// The lead's vibrato swings at most 25 cents either way, and it fades in: the first tenth of a
+// second is steadier than the held note.
+TEST(SoundtrackPatches, LeadVibratoIsGentleAndFadesIn) {
+    const WavData wav = render(single_note_image("lead", 69, 0), 44100);
+    ASSERT_FALSE(wav.values.empty());
+    const std::vector<double> cents = cents_over_time(wav);
+    const double start = largest_deviation(cents, 0.02, 0.1), held = largest_deviation(cents, 0.6, 1.15);
+    RecordProperty("cents_first_tenth", std::to_string(start));
+    RecordProperty("cents_held", std::to_string(held));
+    EXPECT_LE(held, 25.0);
+    EXPECT_GE(held, 8.0) << "no vibrato left";
+    EXPECT_LT(start, held / 2) << "the vibrato is there from the start";
 }
 
 }  // namespace
