@@ -140,4 +140,13 @@ TEST_F(SoundtrackRender, TailFadesBeforeTheRestart) {
     EXPECT_LE(tail.peak_db, -50.0);
 }
 
+// More than one progression: at most a quarter of the 4-bar stretches are matched chord for chord
+// (bar chromas, mean correlation 0.95 or more) by another stretch somewhere in the piece.
+TEST_F(SoundtrackRender, ProgressionsComeBackRarely) {
+    const std::vector<Chroma> bars = chroma_per_span(*wav_, bar_samples);
+    ASSERT_EQ(bars.size(), bar_count);
+    const size_t stretches = bar_count - 3, repeated = repeated_stretch_count(bars, 4, 0.95);
+    EXPECT_LE(4 * repeated, stretches) << repeated << " of " << stretches << " 4-bar stretches repeat";
+}
+
 }  // namespace

@@ -165,6 +165,10 @@ int main(int argc, char** argv) {
                 break;
             }
     std::printf("bars with a near-identical chroma bar (>= 0.98) in another section: %zu of %zu\n", across, chromas.size());
+    const size_t stretches = chromas.size() >= 4 ? chromas.size() - 3 : 0;
+    std::printf("4-bar stretches matched bar for bar by another 4-bar stretch: %zu of %zu (mean correlation >= 0.95); %zu (>= 0.93), %zu (>= 0.97)\n",
+                repeated_stretch_count(chromas, 4, 0.95), stretches, repeated_stretch_count(chromas, 4, 0.93),
+                repeated_stretch_count(chromas, 4, 0.97));
     const size_t limited = count_limited_values(wav);
     std::printf("values at +-%d: %zu of %zu (%.5f %%)\n", output_limit, limited, wav.values.size(),
                 100.0 * static_cast<double>(limited) / static_cast<double>(wav.values.size()));

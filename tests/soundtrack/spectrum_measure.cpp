@@ -146,3 +146,18 @@ size_t repeated_chroma_count(const std::vector<Chroma>& chromas, double threshol
             }
     return count;
 }
+
+size_t repeated_stretch_count(const std::vector<Chroma>& chromas, size_t length, double threshold) {
+    size_t count = 0;
+    for (size_t i = 0; i + length <= chromas.size(); ++i)
+        for (size_t j = 0; j + length <= chromas.size(); ++j) {
+            if (j < i + length && i < j + length) continue;
+            double mean = 0;
+            for (size_t k = 0; k < length; ++k) mean += chroma_similarity(chromas[i + k], chromas[j + k]) / static_cast<double>(length);
+            if (mean >= threshold) {
+                ++count;
+                break;
+            }
+        }
+    return count;
+}

@@ -36,3 +36,8 @@ double chroma_similarity(const Chroma& a, const Chroma& b);
 
 // How many spans have another span (anywhere) whose chroma is at least `threshold` similar.
 size_t repeated_chroma_count(const std::vector<Chroma>& chromas, double threshold);
+
+// How many stretches of `length` consecutive spans have another stretch, not overlapping them,
+// whose chromas match them span for span with a mean similarity of at least `threshold`: how often
+// a progression comes back.
+size_t repeated_stretch_count(const std::vector<Chroma>& chromas, size_t length, double threshold);
