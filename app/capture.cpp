@@ -164,8 +164,9 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
         deterministic_step();
     }
     while (ok && frame_readback_pending() > 0) collect_one();
-    // One more fill so the recording reaches past the last captured frame's audio.
-    if (ok && !interrupted) deterministic_step();
+    // One more fill so the recording reaches past the last kept frame's audio (the output fills in
+    // whole blocks of 8 samples, so the recording ends up to 7 samples short of the cursor).
+    if (ok) deterministic_step();
     if (!writer.finish()) ok = false;
     if (!job.child) progress.finish();
     const double seconds = progress.seconds();
@@ -187,6 +188,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
         audio_ok = extract_audio(paths.full_audio, paths.audio, audio_bytes_before_frame(job.range.first_frame, options.fps),
                                  audio_bytes_before_frame(audio_end, options.fps));
         if (!audio_ok) {
+            remove_quietly(paths.audio);
             std::fprintf(stderr, "driftwane: writing the captured audio failed\n");
             if (!interrupted) ok = false;
         }
