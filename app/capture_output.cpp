@@ -24,7 +24,9 @@ CapturePaths capture_paths(const char* out, const std::string& tag) {
     p.out = out;
     p.mp4 = ends_with_mp4(out);
     if (p.mp4) {
-        const fs::path dir = p.out.has_parent_path() ? p.out.parent_path() : fs::path(".");
+        // Beside the output; a bare name stays bare (no "./"), as the encoder may be a program of
+        // another system that reads paths its own way (a Unix ffmpeg started by Wine).
+        const fs::path dir = p.out.parent_path();
         std::string stem = ".";  // built by appending: GCC 12 warns falsely on "literal" + string
         stem += p.out.filename().string();
         stem += tag;
