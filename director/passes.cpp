@@ -135,13 +135,17 @@ void run_middle_passes() {
     const int w = shell.window_width;
     const int h = shell.window_height;
     prepare_quad_arrays();
-    scene_target->unbind();
-    work_target->bind();
+    // scene_target and work_target are the same size and format, so a pass that would be copied
+    // back instead trades places with its source: the scene is never copied through work_target.
+    RenderTarget* source = scene_target;
     if (d.raster_bars_pass) {
         ShaderProgram& p = *raster_bars_program;
         const ProgramUniforms& u = raster_bars_uniforms;
+        RenderTarget* output = work_target;
+        source->unbind();
+        output->bind();
         p.use();
-        p.set_sampler(u.texture, scene_target->texture(), 0);
+        p.set_sampler(u.texture, source->texture(), 0);
         p.set_int(u.screen_w, w);
         p.set_int(u.screen_h, h);
         p.set_float(u.time, frame_clock.screen_time);
@@ -151,25 +155,29 @@ void run_middle_passes() {
         p.set_float(u.limit, d.bars_limit);
         draw_quad();
         p.unuse();
-    } else {
-        draw_texture(*scene_target, 0);
+        source = output;
     }
-    work_target->unbind();
-    scene_target->bind();
     if (d.mirror_pass) {
         ShaderProgram& p = *mirror_program;
         const ProgramUniforms& u = mirror_uniforms;
+        RenderTarget* output = source == scene_target ? work_target : scene_target;
+        source->unbind();
+        output->bind();
         p.use();
-        p.set_sampler(u.texture, work_target->texture(), 0);
+        p.set_sampler(u.texture, source->texture(), 0);
         p.set_int(u.screen_w, w);
         p.set_int(u.screen_h, h);
         p.set_float(u.time, frame_clock.screen_time);
         p.set_float(u.value, 0.3625f);  // height of the mirror line in texture coordinates
         draw_quad();
         p.unuse();
-    } else {
-        draw_texture(*work_target, 0);
+        source = output;
     }
+    if (source != scene_target) {
+        work_target = scene_target;
+        scene_target = source;
+    }
+    // scene_target is bound for the over-layers.
 }
 
 void run_final_passes() {

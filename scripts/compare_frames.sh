@@ -4,9 +4,10 @@
 #   scripts/compare_frames.sh OLD_BINARY NEW_BINARY [FOLDER]
 # The frames are kept in FOLDER (default: a temporary folder, removed afterwards). MIN_DB (default 45)
 # is the bar: the exit status is 1 when any pair is below it. Identical frames print "identical".
+# ONLY (an extended regular expression, say '^(07|08)_') limits the frames to matching names.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 old=$1
@@ -35,7 +36,9 @@ for i in "${!bars[@]}"; do
         middle) t=$(awk -v a="$begin" -v l="$length" 'BEGIN { printf "%.4f", a + l / 2 }') ;;
         end) t=$(awk -v a="$begin" -v l="$length" 'BEGIN { printf "%.4f", a + l - 0.05 }') ;;
       esac
-      names+=("$(printf '%02d_%s' "$i" "$where")")
+      name=$(printf '%02d_%s' "$i" "$where")
+      if [ -n "${ONLY:-}" ] && ! [[ $name =~ $ONLY ]]; then continue; fi
+      names+=("$name")
       times+=("$t")
     done
   fi

@@ -13,24 +13,16 @@ vec2 rot(vec2 v, float a)
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
 }
 
-float ball(vec3 q, float m, float w)
-{
-    return length(mod(q, m) - m / 2.0) - w;
-}
-
-float box2(vec2 q, float m, float w)
-{
-    return length(max(abs(mod(q, m) - m / 2.0) - w, 0.0));
-}
-
 float scene(vec3 q)
 {
-    float big = ball(q, 0.25, 0.25);
-    float hole = ball(q, 0.25, 0.141875);
-    float pipe_x = box2(q.yz, 0.0625, 0.0171875);
-    float pipe_y = box2(q.xz, 0.0625, 0.0171875);
-    float pipe_z = box2(q.xy, 0.0625, 0.0171875);
-    return max(max(big, -hole), max(pipe_x, max(pipe_y, pipe_z)));
+    float cell = length(mod(q, 0.25) - 0.125);
+    float big = cell - 0.25;
+    float hole = cell - 0.141875;
+    // The three pipe grids share one cell offset, and the largest of their lengths is the root of
+    // the largest squared length: one square root for the three.
+    vec3 a = max(abs(mod(q, 0.0625) - 0.03125) - 0.0171875, 0.0);
+    float pipes = sqrt(max(dot(a.yz, a.yz), max(dot(a.xz, a.xz), dot(a.xy, a.xy))));
+    return max(max(big, -hole), pipes);
 }
 
 void main()

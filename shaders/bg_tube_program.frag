@@ -16,12 +16,19 @@ float ball(vec2 q, float m, float w)
     return length(mod(q, m) - m / 2.0) - w;
 }
 
+// cos(8 PI z) is cos(PI z / 2) doubled four times (the double-angle identity).
 float scene(vec3 q)
 {
-    float m = 4.0 + 2.0 * cos(0.5 * PI * q.z);
-    float v = 0.05 * cos(4.0 * PI * q.y) + 0.025 * cos(8.0 * PI * q.z);
-    float tunnel1 = ball(q.xy, 2.0, 0.21 * m + v);
-    float tunnel2 = ball(q.xy, 2.0, 0.20 * m + v + 0.0025 * sin(32.0 * PI * q.x));
+    float cz_half = cos(0.5 * PI * q.z);
+    float cz1 = 2.0 * cz_half * cz_half - 1.0;
+    float cz2 = 2.0 * cz1 * cz1 - 1.0;
+    float cz4 = 2.0 * cz2 * cz2 - 1.0;
+    float cz8 = 2.0 * cz4 * cz4 - 1.0;
+    float m = 4.0 + 2.0 * cz_half;
+    float v = 0.05 * cos(4.0 * PI * q.y) + 0.025 * cz8;
+    float cell = length(mod(q.xy, 2.0) - 1.0);
+    float tunnel1 = cell - (0.21 * m + v);
+    float tunnel2 = cell - (0.20 * m + v + 0.0025 * sin(32.0 * PI * q.x));
     float hole = ball(q.yz, 0.875, 0.30625);
     return min(min(min(-tunnel1, tunnel2), 1.0), hole);
 }

@@ -22,11 +22,12 @@ vec2 zoom(vec2 p, float r)
     return vec2(p.x * z - 0.5, p.y * z - 0.5);
 }
 
-// Black outside -1..0; inside, the repeat wrap maps -1..0 onto the whole texture.
+// Black outside -1..0; inside, the repeat wrap maps -1..0 onto the whole texture. The texel is
+// scaled by 1 or 0 rather than branched around: the rasterizer runs both sides of a branch.
 vec3 fetch(vec2 u)
 {
-    if (u.x < -1.0 || u.x > 0.0 || u.y < -1.0 || u.y > 0.0) return vec3(0.0);
-    return texture2D(texture, u).rgb;
+    vec2 inside = step(-1.0, u) * step(u, vec2(0.0));
+    return texture2D(texture, u).rgb * (inside.x * inside.y);
 }
 
 float random(vec2 v)
@@ -56,8 +57,12 @@ void main()
     colour += flash;
     if (scanline) {
         colour -= 0.125 * (rnd1 - rnd2);
-        colour *= 0.75 + 0.25 * sin(z.x * float(2 * screen_w));
-        colour *= 0.90 + 0.10 * cos(z.y * float(screen_h)) * sin(0.5 + z.x * float(screen_w));
+        // sin(2 a) and sin(0.5 + a) from the sine and cosine of a = z.x screen_w.
+        float a = z.x * float(screen_w);
+        float sin_a = sin(a);
+        float cos_a = cos(a);
+        colour *= 0.75 + 0.25 * (2.0 * sin_a * cos_a);
+        colour *= 0.90 + 0.10 * cos(z.y * float(screen_h)) * (sin_a * cos(0.5) + cos_a * sin(0.5));
     } else {
         colour *= 0.675;
     }
