@@ -61,7 +61,9 @@ printf '%-12s %9s  %s\n' frame seconds PSNR
 for k in "${!names[@]}"; do
   a="$work/old/${names[$k]}.png"
   b="$work/new/${names[$k]}.png"
-  if cmp -s <(ffmpeg -v error -i "$a" -f rawvideo -pix_fmt rgb24 -) <(ffmpeg -v error -i "$b" -f rawvideo -pix_fmt rgb24 -); then
+  ffmpeg -v error -y -i "$a" -f rawvideo -pix_fmt rgb24 "$work/a.rgb"
+  ffmpeg -v error -y -i "$b" -f rawvideo -pix_fmt rgb24 "$work/b.rgb"
+  if cmp -s "$work/a.rgb" "$work/b.rgb"; then
     db=identical
   else
     db=$(ffmpeg -hide_banner -i "$a" -i "$b" -lavfi "[0:v]format=rgb24[x];[1:v]format=rgb24[y];[x][y]psnr" -f null - 2>&1 |
@@ -71,5 +73,6 @@ for k in "${!names[@]}"; do
   fi
   printf '%-12s %9s  %s\n' "${names[$k]}" "${times[$k]}" "$db"
 done
+rm -f "$work/a.rgb" "$work/b.rgb"
 echo "lowest PSNR: $worst dB (bar $min_db dB)"
 exit $failed

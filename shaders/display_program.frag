@@ -57,12 +57,8 @@ void main()
     colour += flash;
     if (scanline) {
         colour -= 0.125 * (rnd1 - rnd2);
-        // sin(2 a) and sin(0.5 + a) from the sine and cosine of a = z.x screen_w.
-        float a = z.x * float(screen_w);
-        float sin_a = sin(a);
-        float cos_a = cos(a);
-        colour *= 0.75 + 0.25 * (2.0 * sin_a * cos_a);
-        colour *= 0.90 + 0.10 * cos(z.y * float(screen_h)) * (sin_a * cos(0.5) + cos_a * sin(0.5));
+        colour *= 0.75 + 0.25 * sin(z.x * float(2 * screen_w));
+        colour *= 0.90 + 0.10 * cos(z.y * float(screen_h)) * sin(0.5 + z.x * float(screen_w));
     } else {
         colour *= 0.675;
     }
