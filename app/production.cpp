@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/capture.h"
@@ -19,6 +20,7 @@
 #include "director/screen_texts.h"
 #include "gl/shell_state.h"
 #include "platform/platform.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -129,6 +131,12 @@ int run_production(const AppOptions& options) {
         std::fprintf(stderr, "driftwane: --from applies to a live run or a capture, not to screenshots\n");
         return 2;
     }
+    std::string error;
+    for (int i = 0; options.tune && i < options.screenshot_count; ++i)
+        if (!output_differs_from_input(options.screenshots[i].path, options.tune, error)) {
+            std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+            return 1;
+        }
     prepare_shell(options);
     if (options.tune) {
         const uint8_t* image = nullptr;
