@@ -9,12 +9,13 @@
 namespace platform {
 namespace {
 
-// SDL's device buffer: 2,048 samples (46.4 ms) per callback. SDL asks the audio server for about
+// SDL's device buffer: 4,096 samples (92.9 ms) per callback. SDL asks the audio server for about
 // one such buffer of latency; 512 samples (11.6 ms) left the server dry whenever SDL's thread was
 // held up for a few milliseconds on a busy machine (a PulseAudio null sink under full CPU load: a
-// gap of silence, then the late samples dropped). The ring (371.5 ms) stays far larger, so the fill
-// thread's 21 ms period is unaffected; the pictures follow the heard position below.
-constexpr uint32_t device_buffer_samples = 2048;
+// gap of silence, then the late samples dropped), and 2,048 still did once in two minutes. The
+// ring (371.5 ms) keeps twice that buffer as room for the fill thread's 21 ms period; the latency
+// does not reach the pictures, which follow the heard position below.
+constexpr uint32_t device_buffer_samples = 4096;
 // What the cursor model lets the device hold before it counts the excess as played: the buffer
 // being played and the one just handed over. It bounds the model's drift against a card whose
 // clock runs faster than the performance counter.

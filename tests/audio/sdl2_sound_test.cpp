@@ -97,21 +97,21 @@ namespace {
 
 void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A device that comes back late for every buffer (SDL's disk driver told to wait 120 ms per
-// 46 ms buffer) ran dry each time: counted once the ring's first, silent lap is over, with the
+// A device that comes back late for every buffer (SDL's disk driver told to wait 250 ms per
+// 93 ms buffer) ran dry each time: counted once the ring's first, silent lap is over, with the
 // silence it played; and without refills the blocks read from the ring are stale.
 TEST(Sdl2Sound, LateCallbacksAreUnderrunsAndUnrefilledBytesAreStale) {
     const std::string path = std::string(::testing::TempDir()) + "sdl_disk_late.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "120", 1);
-    platform::SoundDevice* device = platform::sdl2_open_sound_device(stereo16, 16384, nullptr);
+    setenv("SDL_DISKAUDIODELAY", "250", 1);
+    platform::SoundDevice* device = platform::sdl2_open_sound_device(stereo16, 32768, nullptr);
     ASSERT_NE(device, nullptr);
     platform::SoundRegion region;
-    ASSERT_EQ(platform::sdl2_sound_lock(device, 0, 16384, &region), SoundResult::ok);
+    ASSERT_EQ(platform::sdl2_sound_lock(device, 0, 32768, &region), SoundResult::ok);
     ASSERT_EQ(platform::sdl2_sound_unlock(device, region), SoundResult::ok);
     ASSERT_EQ(platform::sdl2_sound_play_looping(device), SoundResult::ok);
-    wait_ms(800);
+    wait_ms(1500);
     platform::SoundHealth health;
     platform::sdl2_sound_get_health(device, &health);
     platform::sdl2_close_sound_device(device);
@@ -120,10 +120,10 @@ TEST(Sdl2Sound, LateCallbacksAreUnderrunsAndUnrefilledBytesAreStale) {
     unsetenv("SDL_DISKAUDIODELAY");
 
     EXPECT_GE(health.underruns, 2u);
-    // Each gap is about 120 - 46.4 ms of silence.
-    EXPECT_GT(health.silent_samples, health.underruns * 2500ull);
-    EXPECT_LT(health.silent_samples, health.underruns * 4000ull);
-    EXPECT_GE(health.stale_samples, 2048u);
+    // Each gap is about 250 - 92.9 ms of silence (6,930 samples).
+    EXPECT_GT(health.silent_samples, health.underruns * 5500ull);
+    EXPECT_LT(health.silent_samples, health.underruns * 8500ull);
+    EXPECT_GE(health.stale_samples, 4096u);
 }
 
 // The whole output on a device paced like a card and refilled by the fill thread: no underrun,
