@@ -33,7 +33,15 @@ wait_for_port() {
 
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
-wait_for_port system:playback_1
+# A machine where the JACK server cannot run at all (no shared memory, say) cannot host the test.
+i=0
+until jack_lsp 2>/dev/null | grep -qx system:playback_1; do
+  i=$((i + 1))
+  if [ $i -gt 100 ] || ! kill -0 "$jackd_pid" 2>/dev/null; then
+    echo "skipped: the JACK server does not start here"; cat "$work/jackd.log"; exit 77
+  fi
+  sleep 0.1
+done
 
 # jalv reads its commands from standard input: the preset list at once, the output controls at the end.
 (echo presets; sleep 10; echo monitors; sleep 1) | timeout 30 jalv -n driftwane urn:quillmoth:driftwane >"$work/jalv.log" 2>&1 &
