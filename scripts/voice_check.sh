@@ -35,7 +35,7 @@ while IFS='|' read -r words text speed key start length; do
     hear alone "$work/alone.wav"
     hear "in the mix" "$work/mix.wav" "trim $start $length"
 done <<'PHRASES'
-we are back|!wiyaarb3aek|4|57|51.55|1.6
-greetings|griytihngz !|5|60|148.04|1.8
-drift wane|drihft weyn !|5|57|226.76|2.2
+we are back|!wiyaarb3aek !|3|57|51.55|1.2
+greetings|griytihngz !|4|60|148.04|1.4
+drift wane|drihft weyn !|4|57|226.76|1.4
 PHRASES
