@@ -2,6 +2,7 @@
 #include "platform/safe_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,11 +65,22 @@ TEST(SafeFile, WritesThroughSymlinksAndLeavesThemLinks) {
     EXPECT_EQ(entries(dir), 5u);
 }
 
-TEST(SafeFile, DevicesAreWrittenInPlaceAndFailuresGiveTheSystemsReason) {
+TEST(SafeFile, PipesAndDevicesAreWrittenInPlaceAndFailuresGiveTheSystemsReason) {
+    // A pipe stays a pipe and gets the bytes (a rename over it would replace the node with a
+    // regular file, as it would a device such as /dev/null when run as root).
+    const fs::path pipe_dir = scratch("pipe");
+    const fs::path pipe = pipe_dir / "out.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     std::string error;
-    // /dev/null stays a device node (a rename over it would make it a regular file, even as root).
-    ASSERT_TRUE(write_output_file("/dev/null", "x", 1, error)) << error;
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    ASSERT_TRUE(write_output_file(pipe.c_str(), "through", 7, error)) << error;
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 7);
+    close(reader);
+    EXPECT_STREQ(got, "through");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(entries(pipe_dir), 1u);
 
     struct Case {
         std::string path;

@@ -36,7 +36,8 @@ TEST(Bank, EverySourceOfOneSongGivesTheBlocksTheTuneCarries) {
         bool has_song_texts;
     };
     for (const Case& c : {Case{example("demo.song"), true, true}, Case{examples_dir(), true, true},
-                          Case{image, false, true}, Case{example("patches"), true, false}}) {
+                          Case{image, false, true}, Case{example("patches"), true, false},
+                          Case{example("patches/1-bass.patch"), true, false}}) {
         SCOPED_TRACE(c.path);
         const Bank bank = must_compile(c.path);
         EXPECT_EQ(bank.patches, tune.patches);

@@ -8,6 +8,7 @@
 
 #include "audio/wav_file.h"
 #include "tools/speak/speak_render.h"
+#include "tools/speak/speak_text_check.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     if (!text) fail_usage("no text given");
     if (!output) fail_usage("no output file given (-o FILE.wav)");
     settings.text = text;
+    const std::string warning = speak_text_warning(text);
+    if (!warning.empty()) std::fprintf(stderr, "driftwane-speak: warning: %s\n", warning.c_str());
 
     std::vector<float> samples;
     speak_render(settings, samples);

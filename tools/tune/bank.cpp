@@ -145,7 +145,11 @@ bool compile_bank(const std::string& path, Bank& out, std::string& error) {
         return songs.empty() ? bank_from_patch_directory(path, out, error)
                              : bank_from_song_file(songs[0].string(), out, error);
     }
-    if (fs::path(path).extension() == ".song") return bank_from_song_file(path, out, error);
+    const fs::path file(path);
+    if (file.extension() == ".song") return bank_from_song_file(path, out, error);
+    // File choosers pick files: one of a patch directory's files stands for the directory.
+    if (file.extension() == ".patch" || file.extension() == ".globals" || file.filename() == "speech.txt")
+        return bank_from_patch_directory(file.parent_path().string(), out, error);
     std::vector<uint8_t> image;
     if (!read_binary_file(path, image, error)) return false;
     if (!bank_from_image(image.data(), image.size(), out, error)) {
@@ -203,6 +207,52 @@ bool bank_from_bytes(const uint8_t* bytes, size_t size, Bank& out, std::string& 
     in.list(bank.texts, tune_text_count);
     in.list(bank.names, 128);
     if (!in.ok || in.left != 0) return error = "a saved bank cut short or with bytes after it", false;
+    if (!bank_is_playable(bank, error)) return false;
+    out = std::move(bank);
+    return true;
+}
+
+bool bank_from_patch_files(const std::vector<std::string>& files, const std::vector<uint8_t>& globals, Bank& out,
+                           std::string& error) {
+    std::vector<std::string> sorted = files;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return fs::path(a).filename() < fs::path(b).filename();
+    });
+    // The "<program>-" prefixes, when they number every file distinctly from 0.
+    std::vector<int> numbers;
+    std::vector<std::string> stems;
+    bool numbered = !sorted.empty();
+    for (const std::string& file : sorted) {
+        const std::string stem = fs::path(file).stem().string();
+        const size_t dash = stem.find('-');
+        const bool prefixed = dash != std::string::npos && dash > 0 && dash < 4 && is_integer(stem.substr(0, dash));
+        const int number = prefixed ? std::stoi(stem.substr(0, dash)) : -1;
+        numbered = numbered && prefixed && number <= 127 &&
+                   std::find(numbers.begin(), numbers.end(), number) == numbers.end();
+        numbers.push_back(number);
+        stems.push_back(prefixed ? stem.substr(dash + 1) : stem);
+    }
+    numbered = numbered && std::find(numbers.begin(), numbers.end(), 0) != numbers.end();
+    std::vector<PatchData> programs;
+    std::vector<bool> present;
+    Bank bank;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const size_t program = numbered ? static_cast<size_t>(numbers[i]) : i;
+        if (program > 127) return error = sorted[i] + ": more than 128 patches", false;
+        if (programs.size() <= program) {
+            programs.resize(program + 1, default_patch());
+            present.resize(program + 1, false);
+            bank.names.resize(program + 1);
+        }
+        std::string text;
+        if (!read_text_file(sorted[i], text, error) || !parse_patch_text(text, sorted[i], programs[program], error))
+            return false;
+        present[program] = true;
+        bank.names[program] = stems[i];
+    }
+    if (programs.empty()) return error = "no patch files", false;
+    bank.patches = build_patch_block(programs, present);
+    bank.globals = globals;
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;

@@ -25,7 +25,8 @@ inline bool bank_has_program(const Bank& bank, uint32_t program) {
 }
 
 // Reads `path`: a song text ("*.song"), a folder holding one song text (or else patch files), a
-// patch directory, or a tune image (any other file). Errors name the file and what is wrong, as
+// patch directory or one of its files ("*.patch", "*.globals", "speech.txt"), or a tune image (any
+// other file). Errors name the file and what is wrong, as
 // driftwane-tune reports them.
 bool compile_bank(const std::string& path, Bank& out, std::string& error);
 
@@ -46,3 +47,10 @@ void put_bank(const Bank& bank, TuneData& tune);
 // refuses anything damaged or not playable.
 std::vector<uint8_t> bank_to_bytes(const Bank& bank);
 bool bank_from_bytes(const uint8_t* bytes, size_t size, Bank& out, std::string& error);
+
+// A bank of loose patch files (a starter library): programs as the files' "<program>-" prefixes
+// number them when every file has a distinct one and program 0 is among them, otherwise in file-name
+// order from 0; names are the file names without that prefix and ".patch". `globals` are its 22 or
+// more global bytes.
+bool bank_from_patch_files(const std::vector<std::string>& files, const std::vector<uint8_t>& globals, Bank& out,
+                           std::string& error);
