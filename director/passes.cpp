@@ -129,6 +129,11 @@ void run_scene_passes() {
         else
             scene_target->unbind();
         output.bind();
+        if (over_background) {
+            // Only the quarter half_target would have held is shaded.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, half_target->width, half_target->height);
+        }
         p.use();
         p.set_sampler(u.texture, source.texture(), 0);
         p.set_float(u.value1, d.radial_value1);
@@ -136,6 +141,7 @@ void run_scene_passes() {
         p.set_float(u.color, d.radial_color);
         draw_quad();
         p.unuse();
+        if (over_background) glDisable(GL_SCISSOR_TEST);
         output.unbind();
         scene_target->bind();
         if (over_background) {
