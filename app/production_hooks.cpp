@@ -37,6 +37,7 @@ void use_tune_image(const uint8_t* image, uint32_t length) {
 }
 
 void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }
+void use_caller_thread_live_audio() { music_source.threading = AudioThreading::caller_live; }
 
 void shut_down_production() {
     audio_output_close(audio_output);

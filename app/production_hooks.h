@@ -11,6 +11,8 @@ const StartupHooks& production_startup_hooks();
 void use_tune_image(const uint8_t* image, uint32_t length);
 // The output's fill cycle runs on the caller's thread (the deterministic mode) instead of its own.
 void use_caller_thread_audio();
+// The fill cycle runs on the caller's thread on the live sound device (the browser's page).
+void use_caller_thread_live_audio();
 // Shutdown in order: the audio output, the tune player, the window.
 void shut_down_production();
 // The same for a start-up that failed: the output may have been started before the failure.
