@@ -13,6 +13,9 @@ void use_tune_image(const uint8_t* image, uint32_t length);
 void use_caller_thread_audio();
 // The fill cycle runs on the caller's thread on the live sound device (the browser's page).
 void use_caller_thread_live_audio();
+// Silence instead of the tune (the pictures do not depend on what is heard, only on when): for runs
+// that need no sound, so that the synthesizer's time is saved.
+void use_silent_audio(bool silent);
 // Shutdown in order: the audio output, the tune player, the window.
 void shut_down_production();
 // The same for a start-up that failed: the output may have been started before the failure.

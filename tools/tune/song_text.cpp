@@ -165,6 +165,7 @@ private:
                 once(line);
                 const std::string& t = line.token(1, "a patch directory");
                 const std::string dir = t.front() == '"' ? unquote(line, 1) : t;
+                if (dir.find('\0') != std::string::npos) line.fail("a patch directory name cannot hold a NUL byte");
                 end_of_line(line, 2);
                 const fs::path base = fs::path(path_).parent_path();
                 std::string error;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "platform/safe_file.h"
 #include "tools/tune/midi_file.h"
 #include "tools/tune/patch_text.h"
 #include "tools/tune/song_text.h"
@@ -71,10 +72,19 @@ int fail(std::string& err, const std::string& message) {
     return 1;
 }
 
+// False when the command's -o names one of its inputs (an output never overwrites what it reads).
+bool output_is_new(const Arguments& a, std::string& error) {
+    const std::string& target = a.options.at("-o");
+    for (const std::string& input : a.positional)
+        if (!output_differs_from_input(target.c_str(), input.c_str(), error)) return false;
+    return true;
+}
+
 int build(const Arguments& a, std::string& out, std::string& err) {
     std::vector<uint8_t> image;
     std::string error;
     const std::string& target = a.options.at("-o");
+    if (!output_is_new(a, error)) return fail(err, error);
     if (!build_song_file(a.positional[0], image, error)) return fail(err, error);
     if (!write_file_atomically(target, image.data(), image.size(), error)) return fail(err, error);
     out = target + ": " + std::to_string(image.size()) + " bytes\n";
@@ -101,28 +111,36 @@ int dump(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
-// A length in seconds, 0 to 3,600.
-bool parse_seconds(const std::string& text, double& seconds) {
+// The value of option `name` in seconds, 0 to 3,600, if given; false with a message naming the value.
+bool parse_seconds(const Arguments& a, const std::string& name, double& seconds, std::string& err) {
+    const auto found = a.options.find(name);
+    if (found == a.options.end()) return true;
+    const std::string& text = found->second;
     char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && seconds >= 0.0 && seconds <= 3600.0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 3600.0)) {
+        err = "driftwane-tune render: " + name + " takes 0 to 3600 seconds, not '" + text + "'\n" + usage;
+        return false;
+    }
+    seconds = value;
+    return true;
 }
 
 int render(const Arguments& a, std::string& out, std::string& err) {
     double seconds = 0.0, tail = 2.0, start = 0.0;
     const bool fixed = a.options.count("--seconds") > 0;
-    if ((fixed && !parse_seconds(a.options.at("--seconds"), seconds)) ||
-        (a.options.count("--tail") && !parse_seconds(a.options.at("--tail"), tail)) ||
-        (a.options.count("--start") && !parse_seconds(a.options.at("--start"), start)) ||
-        (fixed && a.options.count("--tail"))) {
-        err = std::string("driftwane-tune render: --start, --seconds and --tail take 0 to 3600 seconds; "
-                          "--seconds and --tail not both\n") + usage;
+    if (!parse_seconds(a, "--seconds", seconds, err) || !parse_seconds(a, "--tail", tail, err) ||
+        !parse_seconds(a, "--start", start, err))
+        return 2;
+    if (fixed && a.options.count("--tail")) {
+        err = std::string("driftwane-tune render: --seconds and --tail not both\n") + usage;
         return 2;
     }
     const uint32_t start_ms = static_cast<uint32_t>(std::llround(start * 1000.0));
     std::vector<uint8_t> image;
     TuneData tune;
     std::string error;
+    if (!output_is_new(a, error)) return fail(err, error);
     if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
     const std::vector<TuneTimePoint> points = tune_event_samples(tune, 44100);
     // By default up to the last event, then the tail; the player puts the target of a seek at
@@ -135,6 +153,13 @@ int render(const Arguments& a, std::string& out, std::string& err) {
     RenderSummary summary;
     const std::string& target = a.options.at("-o");
     if (!render_tune_to_wav(image, start_ms, samples, target, summary, error)) return fail(err, error);
+    if (start_sample > last) {
+        char warning[160];
+        std::snprintf(warning, sizeof warning,
+                      "driftwane-tune: warning: --start %s is past the end of the tune (%.3f s)\n",
+                      a.options.at("--start").c_str(), last / 44100.0);
+        err += warning;
+    }
     char line[256];
     const double seconds_rendered = summary.samples / 44100.0;
     std::snprintf(line, sizeof line,
@@ -161,7 +186,7 @@ int export_midi(const Arguments& a, std::string& out, std::string& err) {
     std::vector<uint8_t> image, midi;
     TuneData tune;
     std::string error;
-    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    if (!output_is_new(a, error) || !read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
     const std::string& target = a.options.at("-o");
     if (!tune_to_midi(tune, format, midi, error)) return fail(err, a.positional[0] + ": " + error);
     if (!write_file_atomically(target, midi.data(), midi.size(), error)) return fail(err, error);
@@ -176,7 +201,7 @@ int import_midi(const Arguments& a, std::string& out, std::string& err) {
     PatchSet patches;
     TuneData tune;
     std::vector<std::string> warnings;
-    if (!read_binary_file(source, midi, error) || !load_patch_directory(a.options.at("--patches"), patches, error))
+    if (!output_is_new(a, error) || !read_binary_file(source, midi, error) || !load_patch_directory(a.options.at("--patches"), patches, error))
         return fail(err, error);
     if (!midi_to_tune(midi, tune, warnings, error)) return fail(err, source + ": " + error);
     for (uint32_t c = 0; c < tune_channel_count; ++c)

@@ -19,10 +19,9 @@ bool render_tune_to_wav(const std::vector<uint8_t>& image, uint32_t start_ms, ui
     }
     tune_player_play_from(*player, start_ms);
 
-    const std::string temporary = path + ".partial";
     WavWriter writer;
-    if (!wav_writer_open(writer, temporary.c_str(), 2, 44100)) {
-        error = path + ": cannot write";
+    if (!wav_writer_open(writer, path.c_str(), 2, 44100)) {
+        error = writer.error;
         tune_player_close(*player);
         return false;
     }
@@ -46,11 +45,9 @@ bool render_tune_to_wav(const std::vector<uint8_t>& image, uint32_t start_ms, ui
         ok = wav_writer_write(writer, values.data(), 2 * n);
     }
     tune_player_close(*player);
-    ok = wav_writer_close(writer) && ok;
     summary.render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = path + ": cannot write";
+    if (!wav_writer_close(writer)) {
+        error = writer.error;
         return false;
     }
     summary.samples = samples;
