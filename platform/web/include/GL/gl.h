@@ -41,6 +41,7 @@ typedef char GLchar;
 // Capabilities and client arrays.
 #define GL_CULL_FACE 0x0B44
 #define GL_DEPTH_TEST 0x0B71
+#define GL_SCISSOR_TEST 0x0C11
 #define GL_BLEND 0x0BE2
 #define GL_TEXTURE_2D 0x0DE1
 #define GL_VERTEX_ARRAY 0x8074
@@ -150,6 +151,7 @@ void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei wid
 void glReadBuffer(GLenum mode);
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
 void glClearDepth(GLclampd depth);
+void glPixelStorei(GLenum name, GLint value);
 const GLubyte* glGetString(GLenum name);
 
 // Straight to the browser.
@@ -160,7 +162,7 @@ void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
 void glDeleteTextures(GLsizei count, const GLuint* textures);
 void glDepthMask(GLboolean flag);
 void glGenTextures(GLsizei count, GLuint* textures);
-void glPixelStorei(GLenum name, GLint value);
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height);
 GLenum glGetError(void);
 void glFinish(void);
 
