@@ -4,17 +4,18 @@
 
 // Runs in the AudioWorkletGlobalScope, from its own text: no module code is reachable there. It
 // keeps a copy of the 44,100 Hz ring, plays it looping from the moment it is told to, stepping at
-// 44,100 / the context's rate, and counts every output frame that read a part of the ring not
-// refilled since its last play (an underrun: the page fell more than a ring behind).
+// 44,100 / the context's rate, and counts every ring frame played again before it was refilled
+// (an underrun: the page fell more than a ring behind and stale sound is heard).
 function driftwaneRingPlayer() {
   class RingPlayer extends AudioWorkletProcessor {
     constructor(options) {
       super();
       this.frames = options.processorOptions.ringFrames;
       this.ring = new Float32Array(this.frames * 2);
+      this.fresh = new Uint8Array(this.frames).fill(1);  // written since last played
       this.step = 44100 / sampleRate;
       this.position = 0;  // ring frames played since play started, fractional
-      this.written = 0;   // ring frames received since open, in ring order
+      this.written = 0;   // ring frames received since open
       this.playing = false;
       this.stopped = false;
       this.underruns = 0;
@@ -28,6 +29,7 @@ function driftwaneRingPlayer() {
             this.ring[at++] = s[i] / 32768;
             if (at >= this.ring.length) at = 0;
           }
+          for (let f = 0, slot = m.offset; f < s.length / 2; ++f, slot = (slot + 1) % this.frames) this.fresh[slot] = 1;
           this.written += s.length / 2;
         } else if (m.type === 'play') {
           this.playing = true;
@@ -49,8 +51,11 @@ function driftwaneRingPlayer() {
         const a = (whole % frames) * 2, b = ((whole + 1) % frames) * 2;
         left[i] = this.ring[a] + (this.ring[b] - this.ring[a]) * fraction;
         right[i] = this.ring[a + 1] + (this.ring[b + 1] - this.ring[a + 1]) * fraction;
-        if (whole >= this.written) ++this.underruns;
+        const slot = whole % frames;
         this.position += this.step;
+        if (Math.floor(this.position) === whole) continue;  // the same ring frame again (resampling)
+        if (!this.fresh[slot]) ++this.underruns;
+        this.fresh[slot] = 0;
       }
       if (currentTime - this.lastReport >= 0.25) {
         this.lastReport = currentTime;
@@ -106,17 +111,12 @@ Module.driftwaneAudio = {
     // A copy: the module's memory is not handed across.
     this.node.port.postMessage({type: 'write', offset: offsetFrames, samples: samples.slice()});
   },
-  // Ring frames heard since play: the output's timestamp carried on by the page clock, never beyond
-  // what the context has rendered, never backwards.
+  // Ring frames played since play: what the context has rendered, which is what the worklet has
+  // read from its ring (a sound card's play cursor); behind it the ring may be refilled. It moves on
+  // in the context's render quanta and never goes backwards.
   heardFrames: function () {
     if (this.startTime === null) return 0;
-    const c = this.context;
-    let heard = c.currentTime;
-    if (c.getOutputTimestamp && c.state === 'running') {
-      const t = c.getOutputTimestamp();
-      if (t.contextTime > 0) heard = Math.min(heard, t.contextTime + (performance.now() - t.performanceTime) / 1000);
-    }
-    let frames = Math.floor((heard - this.startTime) * 44100);
+    let frames = Math.floor((this.context.currentTime - this.startTime) * 44100);
     if (frames < this.lastHeard) frames = this.lastHeard;
     this.lastHeard = frames;
     return frames;

@@ -22,6 +22,7 @@ struct WebRing {
     uint8_t* ring = nullptr;
     uint32_t ring_bytes = 0;
     bool playing = false;
+    bool started = false;  // the worklet has been told to play
 };
 WebRing the_ring;
 bool device_open = false;
@@ -52,7 +53,6 @@ SoundDevice* web_open_sound_device(const SoundFormat& format, uint32_t ring_byte
 SoundResult web_sound_play_looping(SoundDevice* handle) {
     WebRing* device = reinterpret_cast<WebRing*>(handle);
     if (!device) return SoundResult::failed;
-    if (!device->playing) web_audio_play();
     device->playing = true;
     return SoundResult::ok;
 }
@@ -63,6 +63,12 @@ SoundResult web_sound_get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
     if (!device->playing) {
         *cursor = 0;
         return SoundResult::ok;
+    }
+    // The ring starts when the production first looks at it: the rest of start-up (shader
+    // compilation) runs before that, and no fill could run meanwhile on the page's one thread.
+    if (!device->started) {
+        web_audio_play();
+        device->started = true;
     }
     const double frames = web_audio_heard_frames();
     const uint64_t bytes = static_cast<uint64_t>(frames) * bytes_per_frame;
