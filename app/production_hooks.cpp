@@ -46,6 +46,7 @@ void use_tune_image(const uint8_t* image, uint32_t length) {
 }
 
 void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }
+void use_caller_thread_live_audio() { music_source.threading = AudioThreading::caller_live; }
 
 void use_silent_audio(bool silent) { music_source.silent = silent; }
 
