@@ -1,7 +1,7 @@
 #!/bin/sh
 # The plugin in a real host: jalv on JACK's dummy driver for ten seconds, a MIDI loop from jack_midiseq
-# played through it and recorded with jack_rec; jalv lists the presets and reads the latency port. Skips (exit 77) where jackd, jalv or the JACK example
-# clients are missing.
+# played through it and recorded with jack_rec; jalv lists the presets and reads the latency port.
+# Skips (exit 77) where jackd, jalv or the JACK example clients are missing.
 #   jalv_smoke.sh DIRECTORY_HOLDING_driftwane.lv2
 set -u
 for tool in jackd jalv jack_lsp jack_connect jack_midiseq jack_rec sox; do
