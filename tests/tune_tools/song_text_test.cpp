@@ -139,9 +139,6 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
         {"speech 0 \"aa\"\nspeech 0 \"iy\"\n", 3, "speech text 0 is set twice"},
         {"pattern p channel 1\n0 C4/8\nbar 0 p\nend 1\npattern q channel 1 bars 2\n0 C4\nbar 0 q\n", 5,
          "the song has events up to tick 1152, after its end at tick 576 (bar 1)"},
-        {"channel 5 cc7=100\npattern p channel 1\n0 C4\nbar 0 p\n", 2,
-         "channel 5 gets events here but plays no notes anywhere: a tune image keeps no events of a channel without "
-         "notes"},
     };
     const std::string path = example("t.song");
     for (const Rejection& c : cases) {

@@ -106,10 +106,17 @@ TEST(TuneImage, WhatTheFormatCannotHoldIsRefused) {
     }
 }
 
+// Without names the speech block is the image's last section.
+TuneData unnamed_small_tune() {
+    TuneData tune = small_tune();
+    tune.program_names.clear();
+    return tune;
+}
+
 TEST(TuneImage, TruncatedImagesAreRefusedByTheReader) {
     std::vector<uint8_t> image;
     std::string error;
-    ASSERT_TRUE(encode_tune_image(small_tune(), image, error)) << error;
+    ASSERT_TRUE(encode_tune_image(unnamed_small_tune(), image, error)) << error;
     TuneData back;
     EXPECT_FALSE(decode_tune_image(image.data(), 10, back, error));
     EXPECT_EQ(error, "the image ends inside the header (10 bytes, 12 needed)");
@@ -163,7 +170,7 @@ namespace {
 TEST(TuneImage, EveryTruncationIsRefusedByTheReaderAndThePlayer) {
     std::vector<uint8_t> image;
     std::string error;
-    ASSERT_TRUE(encode_tune_image(small_tune(), image, error)) << error;
+    ASSERT_TRUE(encode_tune_image(unnamed_small_tune(), image, error)) << error;
     for (size_t size = 0; size < image.size(); ++size) {
         const std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<long>(size));
         TuneData tune;
