@@ -32,7 +32,10 @@ std::string written_pitch_warning(const PatchData& patch, uint32_t sample_rate) 
     if (!tonal) return "";
     for (const PatchRoute& r : patch.routes) {
         const int d = r.destination;
-        if (d == vp_transpose) return "";  // a pitch envelope or a key route: the pitch is the patch's own
+        // An envelope sweeping the pitch makes a drum: its pitch is the patch's own. (A vibrato from
+        // an LFO does not excuse a wrong octave.)
+        if (r.source != 8 && r.source != 9) continue;
+        if (d == vp_transpose) return "";
         for (int osc = 0; osc < 3; ++osc)
             if (d == vp_osc1_mode + osc * osc_param_stride + 2 || d == vp_osc1_mode + osc * osc_param_stride + 3) return "";
     }

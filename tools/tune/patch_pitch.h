@@ -1,6 +1,6 @@
 // Whether a patch sounds the notes a song writes: with the synthesizer's tuning a key sounds an octave
 // below its name unless the patch transposes by +12 (transpose = 76), so a tonal patch that leaves its
-// oscillators below written pitch, and no route moves their pitch, gets a warning at build.
+// oscillators below written pitch, and no envelope sweeps their pitch (a drum), gets a warning at build.
 #pragma once
 
 #include <string>

@@ -251,8 +251,9 @@ private:
         build_channel_lists(channel_events_, first_event_line_, end, path_, tune, result.warnings);
         put_patch_set(patch_set_, tune);
         std::map<uint32_t, std::string> texts = patch_set_.speech;
+        // The same text in both (as extract writes it) is no conflict.
         for (const auto& [index, text] : speech_)
-            if (!texts.emplace(index, text).second)
+            if (!texts.emplace(index, text).second && texts.at(index) != text)
                 TextLine{path_, speech_lines_.at(index), {}}.fail("speech text " + std::to_string(index) +
                                                                   " is also in the patch directory's speech.txt");
         if (!texts.empty()) tune.speech = make_numbered_speech_block(texts);
