@@ -113,7 +113,14 @@ bool watch_wait(FileWatch& watch, int timeout_ms) {
     }
     pollfd p{watch.inotify_fd, POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0 || !drain(watch)) return false;
-    while (::poll(&p, 1, 30) > 0) drain(watch);
+    // Settle: until 30 ms pass without an event for the song's files (other files in the folders,
+    // a recording say, may change all the time), at most 500 ms.
+    const auto started = std::chrono::steady_clock::now(), until = started + std::chrono::milliseconds(500);
+    auto quiet_from = started;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::poll(&p, 1, 10) > 0 && drain(watch)) quiet_from = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - quiet_from >= std::chrono::milliseconds(30)) break;
+    }
     restamp(watch);
     return true;
 }

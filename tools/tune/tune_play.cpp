@@ -32,7 +32,11 @@ int64_t realtime_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-void say(const std::string& line) { std::fprintf(stderr, "\r\033[Kdriftwane-tune: %s\n", line.c_str()); }
+bool status_line = false;  // standard error is a terminal: a line drawn over the status line clears it first
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "%sdriftwane-tune: %s\n", status_line ? "\r\033[K" : "", line.c_str());
+}
 
 class Session {
 public:
@@ -59,6 +63,7 @@ public:
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
         terminal_start(terminal_);
+        status_line = terminal_.status;
         if (options_.watch) {
             watch_start(watch_, source_.files);
             say("watching " + std::to_string(source_.files.size()) + " files" + (watch_.polling ? " (polling)" : ""));
