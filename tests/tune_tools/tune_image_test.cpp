@@ -181,3 +181,38 @@ TEST(TuneImage, EveryTruncationIsRefusedByTheReaderAndThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names ride after the speech block: the tools read them back, and the player, which walks the image
+// by its counts, plays the named image exactly as the one without names.
+TEST(TuneImage, NamesSurviveWithoutChangingWhatThePlayerPlays) {
+    const TuneData named = small_tune();
+    ASSERT_EQ(named.program_names, (std::vector<std::string>{"kick", "bass", "lead"}));
+    std::vector<uint8_t> with, without;
+    std::string error;
+    ASSERT_TRUE(encode_tune_image(named, with, error)) << error;
+    ASSERT_TRUE(encode_tune_image(unnamed_small_tune(), without, error)) << error;
+    ASSERT_GT(with.size(), without.size());
+    EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin()));  // the same bytes, then the names
+    TuneData back;
+    ASSERT_TRUE(decode_tune_image(with.data(), with.size(), back, error)) << error;
+    EXPECT_EQ(back.program_names, named.program_names);
+
+    std::vector<float> a(2 * 8192), b(2 * 8192);
+    for (auto* pair : {&with, &without}) {
+        const auto player = std::make_unique<TunePlayer>();
+        tune_player_set_time_unit(*player, 1000);
+        ASSERT_TRUE(tune_player_open(*player, pair->data(), static_cast<uint32_t>(pair->size()), 44100));
+        tune_player_play_from(*player, 0);
+        tune_player_render(*player, (pair == &with ? a : b).data(), 8192);
+        tune_player_close(*player);
+    }
+    EXPECT_EQ(a, b);
+    // A damaged names section (its length running past the image) is no names, never a failure.
+    with[without.size() + 7] = 0x7F;
+    ASSERT_TRUE(decode_tune_image(with.data(), with.size(), back, error)) << error;
+    EXPECT_TRUE(back.program_names.empty());
+}
+
+}  // namespace

@@ -80,11 +80,15 @@ bool read_program_names(const uint8_t* bytes, size_t size, std::vector<std::stri
     const uint8_t* end = p + length;
     while (end - p >= 2) {
         const uint8_t program = p[0], n = p[1];
-        if (program > 127 || n > end - p - 2) return false;
+        if (program > 127 || n > end - p - 2) {
+            names.clear();
+            return false;
+        }
         if (names.size() <= program) names.resize(program + 1u);
         names[program].assign(reinterpret_cast<const char*>(p + 2), n);
         p += 2 + n;
     }
+    if (p != end) names.clear();
     return p == end;
 }
 
