@@ -70,7 +70,7 @@ const std::vector<Case>& cases() {
         {false, "env1.sustain", vp_env1_sustain, "-6dB", -6, [](int p, double) { return db(p / 128.0); }, false},
         {false, "osc1.volume", vp_osc1_volume, "-3dB", -3, [](int p, double) { return db(p / 128.0); }, false},
         {false, "channel.volume", voice_param_count + cp_volume, "-10dB", -10,
-         [](int p, double) { return db(0.6 * p / 128.0); }, false},
+         [](int p, double) { return db(p / 128.0); }, false},
         {false, "osc2.transpose", vp_osc1_mode + 6 + 2, "-12st", -12, [](int p, double) { return p - 64.0; }, false},
         {false, "osc1.detune", vp_osc1_mode + 3, "+7ct", 7, [](int p, double) { return (p - 64) * 100.0 / 128.0; }, false},
         {false, "distortion.drive", vp_distortion_drive, "+6dB", 6,

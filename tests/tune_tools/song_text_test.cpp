@@ -151,7 +151,8 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
     TuneData tune;
     std::string error;
     EXPECT_FALSE(compile_song_text("tempo 125\n", path, tune, error));
-    EXPECT_EQ(error, path + ": expected a line 'patches DIR' naming the patch directory");
+    EXPECT_EQ(error, path + ": expected a line 'patches DIR' naming the patch directory, or a program=NAME from the "
+                            "patch library (every channel starts on program 0)");
 }
 
 TEST(SongText, PatchDirectoryErrorsNameTheFile) {

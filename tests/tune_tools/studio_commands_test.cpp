@@ -129,3 +129,38 @@ TEST(StudioCommands, ImportMidiSpeechChannelAndProgramMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every starter patch builds from its text and sounds, by name, in the library's tour song: each
+// channel's stem is heard and none reaches the output limit.
+TEST(StudioCommands, StarterPatchesBuildAndRender) {
+    const std::string library = DRIFTWANE_SOURCE_DIR "/assets/patches";
+    size_t patches = 0;
+    for (const auto& e : fs::directory_iterator(library)) {
+        if (e.path().extension() != ".patch") continue;
+        ++patches;
+        std::string text, error;
+        PatchData patch;
+        ASSERT_TRUE(read_text_file(e.path().string(), text, error)) << error;
+        EXPECT_TRUE(parse_patch_text(text, e.path().string(), patch, error)) << error;
+        EXPECT_EQ(text.rfind("# " + e.path().stem().string() + ": ", 0), 0u) << e.path() << " opens with its one line";
+    }
+    EXPECT_GE(patches, 12u);
+    const std::string dir = scratch_dir("library");
+    const Result built = run({"build", library + "/tour.song", "-o", dir + "/tour.bin"});
+    ASSERT_EQ(built.code, 0) << built.err;
+    EXPECT_TRUE(built.err.empty()) << built.err;  // no patch of the library plays off pitch
+    const Result r = run({"render", dir + "/tour.bin", "-o", dir + "/tour.wav", "--stems", dir + "/stems"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    size_t stems = 0;
+    for (const auto& e : fs::directory_iterator(dir + "/stems")) {
+        const WavData w = wav(e.path().string());
+        ++stems;
+        EXPECT_GT(peak(w), 3000) << e.path();  // above -21 dBFS
+        EXPECT_LT(peak(w), 32600) << e.path();
+    }
+    EXPECT_EQ(stems, 15u);  // 14 channels and the mix
+}
+
+}  // namespace

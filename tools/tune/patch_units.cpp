@@ -22,7 +22,6 @@ enum class Kind {
     fall,          // decay, release: seconds from the top to the end of the voice
     level,         // envelope sustain: dB below the top
     gain,          // p / 128 in dB
-    channel_gain,  // 0.6 p / 128 in dB
     drive,         // 2^((p - 32) / 16) in dB
     output_gain,   // 2^((p - 64) / 16) in dB
     threshold,     // 8 x 2^(10 (p/128 - 1)) in dB
@@ -55,7 +54,7 @@ Kind kind_of(bool global, int32_t index) {
     }
     if (index >= voice_param_count) {
         const int32_t c = index - voice_param_count;
-        if (c == cp_volume) return Kind::channel_gain;
+        if (c == cp_volume) return Kind::gain;  // 0 dB: the strip at full (the mix takes 0.6 of it)
         if (c == cp_chorus_delay_left || c == cp_chorus_delay_right) return Kind::chorus_delay;
         if (c == cp_distortion_drive) return Kind::drive;
         if (c == cp_compressor_threshold) return Kind::threshold;
@@ -121,7 +120,6 @@ double compute(Kind kind, uint8_t raw, const UnitContext& c) {
         case Kind::attack: case Kind::fall: return envelope_frames(kind, raw) * frame_seconds;
         case Kind::level: return db(raw / 128.0);
         case Kind::gain: return db(raw / 128.0);
-        case Kind::channel_gain: return db(0.6 * raw / 128.0);
         case Kind::drive: return db(std::exp2((raw - 32.0) / 16.0));
         case Kind::output_gain: return db(std::exp2((raw - 64.0) / 16.0));
         case Kind::threshold: return db(8.0 * std::exp2(10.0 * (raw / 128.0 - 1.0)));
@@ -279,6 +277,14 @@ UnitResult parse_unit_value(bool global, int32_t index, const std::string& token
     }
     const std::vector<double>& t = table(kind, context);
     const bool ratio = unit == Unit::seconds || unit == Unit::hertz;
+    // "0ms" asks for as short as the synthesizer goes.
+    if (unit == Unit::seconds && target == 0.0) {
+        int shortest = 0;
+        for (int r = 1; r < 128; ++r)
+            if (t[r] > 0 && (t[shortest] <= 0 || t[r] < t[shortest])) shortest = r;
+        raw = static_cast<uint8_t>(shortest);
+        return UnitResult::converted;
+    }
     if (ratio && !(target > 0)) {
         error = "needs a value above 0";
         return UnitResult::refused;

@@ -82,6 +82,7 @@ uint8_t parse_program(ItemContext& context, const TextLine& line, size_t token, 
         std::string error;
         const int added = add_library_patch(context.patches, value, error, context.units);
         if (added >= 0) return static_cast<uint8_t>(added);
+        if (error.rfind("no patch named ", 0) != 0) line.fail(error);  // the library's patch is wrong
     }
     line.fail("expected a program name or number that has a patch, found '" + line.tokens[token] + "'");
 }

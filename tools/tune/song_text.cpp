@@ -26,8 +26,7 @@ public:
         for (TextLine& line : lines_) join_assignments(line);
         read_settings();
         check_rows(time_, path_, rows_line_);
-        if (!patches_line_) throw TextError(path_ + ": expected a line 'patches DIR' naming the patch directory");
-        load_patches();
+        if (patches_line_) load_patches();  // without one the song draws on the library alone
         ItemContext items{time_.row_ticks(), patch_set_, units_};
         for (Pattern& p : patterns_) read_pattern_rows(items, time_, path_, p);
         read_song_lines(items);
@@ -249,6 +248,9 @@ private:
                                 std::to_string(t.tick) + " lies after the song's end at tick " + std::to_string(*end_tick_));
         const uint32_t end = end_tick_ ? *end_tick_ : last;
         build_channel_lists(channel_events_, first_event_line_, end, path_, tune, result.warnings);
+        if (patch_set_.present.empty() || !patch_set_.present[0])
+            throw TextError(path_ + ": expected a line 'patches DIR' naming the patch directory, or a program=NAME "
+                                    "from the patch library (every channel starts on program 0)");
         put_patch_set(patch_set_, tune);
         std::map<uint32_t, std::string> texts = patch_set_.speech;
         // The same text in both (as extract writes it) is no conflict.
