@@ -21,7 +21,8 @@ struct AppOptions {
     double from = -1.0;                  // --from S: production seconds; negative when not given
     double to = -1.0;                    // --to S: production seconds; negative when not given
     const char* render_audio = nullptr;  // --render-audio FILE.wav
-    const char* tune = nullptr;          // --tune IMAGE
+    const char* tune = nullptr;          // --tune SONG|IMAGE
+    bool watch = false;                  // --watch: rebuild the --tune on every save, heard from the next bar
     bool help = false;
     bool version = false;
 

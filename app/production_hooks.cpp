@@ -12,6 +12,7 @@ struct MusicSource {
     const uint8_t* image = builtin_tune;
     uint32_t length = builtin_tune_size;
     AudioThreading threading = AudioThreading::own_thread;
+    FillCallback fill = tune_player_fill;
 };
 MusicSource music_source;
 
@@ -20,7 +21,7 @@ void set_up_schedule() { director_set_up_schedule(); }
 void start_music() {
     tune_player_set_time_unit(tune_player, 1000);
     tune_player_open(tune_player, music_source.image, music_source.length, 44100);
-    audio_output_start(audio_output, tune_player_fill, &tune_player, gl_window(), music_source.threading);
+    audio_output_start(audio_output, music_source.fill, &tune_player, gl_window(), music_source.threading);
 }
 
 void stop_music() { audio_output_close(audio_output); }
@@ -35,6 +36,8 @@ void use_tune_image(const uint8_t* image, uint32_t length) {
     music_source.image = image;
     music_source.length = length;
 }
+
+void use_tune_fill(FillCallback fill) { music_source.fill = fill; }
 
 void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }
 

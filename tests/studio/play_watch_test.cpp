@@ -101,7 +101,9 @@ struct Playback {
     size_t save_bar = 0, broken_bar = 0;  // bars captured when the edits were saved
 };
 
-Playback play_while_editing(const std::string& name, bool polling) {
+// Runs `tool args... SONG --watch` on the disk sound driver (and the offscreen video driver).
+Playback play_while_editing(const std::string& name, bool polling, const std::string& tool_path,
+                            const std::vector<std::string>& before_song) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
@@ -110,21 +112,27 @@ Playback play_while_editing(const std::string& name, bool polling) {
     const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
 
     std::vector<std::string> env_strings = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
-                                            std::string("DRIFTWANE_WATCH_POLL=") + (polling ? "1" : "0")};
+                                            std::string("DRIFTWANE_WATCH_POLL=") + (polling ? "1" : "0"),
+                                            "SDL_VIDEODRIVER=offscreen", "DRIFTWANE_NO_DIALOGS=1"};
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "SDL_AUDIODRIVER=", 16) && std::strncmp(*e, "SDL_DISKAUDIOFILE=", 18)) env_strings.push_back(*e);
+        if (std::strncmp(*e, "SDL_", 4) && std::strncmp(*e, "DRIFTWANE_", 10)) env_strings.push_back(*e);
     std::vector<char*> env;
     for (std::string& s : env_strings) env.push_back(s.data());
     env.push_back(nullptr);
-    std::string tool = DRIFTWANE_TUNE, command = "play", path = (dir / "song.song").string(), watch = "--watch";
-    char* argv[] = {tool.data(), command.data(), path.data(), watch.data(), nullptr};
+    std::vector<std::string> args = {tool_path};
+    args.insert(args.end(), before_song.begin(), before_song.end());
+    args.push_back((dir / "song.song").string());
+    args.push_back("--watch");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
     Playback run;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, env.data()) != 0) return run;
+    if (posix_spawn(&pid, tool_path.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) return run;
     posix_spawn_file_actions_destroy(&actions);
 
     auto wait_for_bars = [&](size_t n) {
@@ -157,7 +165,15 @@ Playback play_while_editing(const std::string& name, bool polling) {
     return run;
 }
 
-void check(const Playback& run) {
+// What the tool says: when the new version is heard (or that it will be), and that a broken save
+// leaves the playing version.
+struct Messages {
+    std::string switched;  // printf-style with the bar, or a fixed text
+    bool with_bar;
+    std::string kept;
+};
+
+void check(const Playback& run, const Messages& said) {
     ASSERT_GE(run.keys.size(), 10u) << "the disk sound driver recorded too little\n" << run.err;
     // Bars of version 1, then version 2 from one bar line after the save on; the bar count goes on.
     size_t switched = 0;
@@ -171,21 +187,67 @@ void check(const Playback& run) {
     // The broken edit was reported with its line, and version 2 played on past it.
     EXPECT_GT(run.keys.size(), run.broken_bar + 2);
     EXPECT_NE(run.err.find("song.song:" + std::to_string(5 + 3 * bars + 3) + ": expected a note"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("keeping version 2 playing"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("version 2 heard from bar " + std::to_string(switched) + ".00"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(said.kept), std::string::npos) << run.err;
+    const std::string switched_text = said.with_bar ? said.switched + std::to_string(switched) + ".00" : said.switched;
+    EXPECT_NE(run.err.find(switched_text), std::string::npos) << run.err;
 }
 
+const Messages play_messages{"version 2 heard from bar ", true, "keeping version 2 playing"};
+
 TEST(PlayWatch, AnEditIsHeardFromTheNextBarAndABrokenOneKeepsThePlayingVersion) {
-    const Playback run = play_while_editing("inotify", false);
+    const Playback run = play_while_editing("inotify", false, DRIFTWANE_TUNE, {"play"});
     if (run.keys.empty() && run.err.find("no sound device") != std::string::npos) GTEST_SKIP() << run.err;
-    check(run);
+    check(run, play_messages);
 }
 
 TEST(PlayWatch, PollingWhereInotifyIsNotUsed) {
-    const Playback run = play_while_editing("polling", true);
+    const Playback run = play_while_editing("polling", true, DRIFTWANE_TUNE, {"play"});
     if (run.keys.empty() && run.err.find("no sound device") != std::string::npos) GTEST_SKIP() << run.err;
     EXPECT_NE(run.err.find("(polling)"), std::string::npos) << run.err;
-    check(run);
+    check(run, play_messages);
+}
+
+// The production with --tune SONG --watch does the same while its screens play.
+TEST(PlayWatch, TheProductionReloadsItsTune) {
+    const Playback run = play_while_editing("production", false, DRIFTWANE, {"--window", "--size", "400x225", "--tune"});
+    if (run.keys.empty()) GTEST_SKIP() << "the production did not play (no GL context?)\n" << run.err;
+    check(run, {"song.song rebuilt; it plays from the next bar", false, "the music plays on as it was"});
+}
+
+}  // namespace
+
+namespace {
+
+// A tune longer than the production's 126 bars is said to be cut where the production starts over.
+TEST(ProductionTune, ALongerTuneIsSaidToBeCut) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_long";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "patches");
+    std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
+    // 130 bars of 1.92 s: 249.60 s, 7.68 s beyond the 241.92 s the screens last.
+    std::ofstream(dir / "long.song") << "patches patches\npattern p channel 1\n0 A4/2\nbar 0: p\nend 130\n";
+    const std::string err_path = (dir / "stderr.txt").string(), wav = (dir / "out.wav").string(),
+                      song_path = (dir / "long.song").string();
+    std::vector<std::string> args = {DRIFTWANE, "--render-audio", wav, "--tune", song_path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(err_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text.str();
+    EXPECT_NE(text.str().find(song_path + " lasts 249.60 s; the production's 126 bars end at 241.92 s and start again "
+                                          "from the first, so its last 7.68 s are not heard"),
+              std::string::npos)
+        << text.str();
 }
 
 }  // namespace
