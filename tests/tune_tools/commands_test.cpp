@@ -101,7 +101,7 @@ TEST(Commands, DumpPrintsHeaderTempoMapChannelsPatchesAndSpeech) {
         "  reverb.time               40\n",
         "  delay.left                30  168.7 ms\n",
         "  compressor.output_gain    64  +0.0 dB\n",
-        "  0 \"!w iy aa r b ae k\"\n",
+        "  0 \"!wiyaarb3aek\"\n",
     };
     for (const char* line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
 }
@@ -271,7 +271,7 @@ TEST(Commands, SongImageMidiImageRoundTrip) {
 
     // With the song's speech text in the patch directory's speech.txt the image comes back byte for byte.
     fs::copy(example("patches"), dir + "/patches");
-    write_text(dir + "/patches/speech.txt", "speech 0 \"!w iy aa r b ae k\"\n");
+    write_text(dir + "/patches/speech.txt", "speech 0 \"!wiyaarb3aek\"\n");
     ASSERT_EQ(run({"import-midi", dir + "/demo.mid", "--patches", dir + "/patches", "-o", dir + "/same.bin"}).code, 0);
     std::vector<uint8_t> original, same;
     ASSERT_TRUE(read_binary_file(dir + "/demo.bin", original, error));

@@ -57,7 +57,7 @@ TEST(SongText, DemoSongCompilesToTheEventsOfItsRows) {
 
     std::vector<std::string> texts;
     ASSERT_TRUE(read_speech_block(tune.speech, texts));
-    EXPECT_EQ(texts, (std::vector<std::string>{"!w iy aa r b ae k"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"!wiyaarb3aek"}));
     EXPECT_FALSE(tune.channels[15].lists[tune_list_notes].empty());
     for (int c : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}) EXPECT_TRUE(tune.channels[c].empty()) << c;
 }
