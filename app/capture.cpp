@@ -1,153 +1,220 @@
 #include "app/capture.h"
 
 #include <GL/gl.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "app/capture_jobs.h"
+#include "app/capture_output.h"
+#include "app/capture_progress.h"
 #include "app/deterministic_run.h"
+#include "app/frame_readback.h"
+#include "app/frame_writer.h"
 #include "app/png_file.h"
 #include "app/video_encoder.h"
-#include "audio/wav_file.h"
 #include "gl/shell_state.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint64_t bytes_per_second = 176400;  // 44,100 Hz, 16-bit stereo
+// Frame buffers between the renderer and the writers, and PNG writer threads.
+constexpr int writer_buffers = 4;
+constexpr int png_threads = 2;
 
-bool ends_with_mp4(const char* path) {
-    const size_t n = std::strlen(path);
-    if (n < 4) return false;
-    const char* tail = path + n - 4;
-    return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '4';
-}
-
-// Where the parts of one capture go. A folder capture writes frame_000000.png ... and audio.wav;
-// an MP4 capture works in hidden files beside the output and removes them at the end.
-struct CapturePaths {
-    bool mp4 = false;
-    fs::path out;
-    fs::path full_audio;  // everything the virtual device played, from the start
-    fs::path audio;       // the captured range
-    fs::path video;       // MP4 only: the video stream before the audio is muxed in
+// What a capture process is asked to do: the whole range, or one segment of it.
+struct CaptureJob {
+    CaptureRange range;     // the whole capture
+    CaptureRange frames;    // the frames this process draws
+    bool records_audio = true;  // the whole range's audio (one process of a capture does it)
+    bool segment = false;
+    bool child = false;     // started by a parallel capture: progress goes to it, no summary line
 };
 
-CapturePaths capture_paths(const char* out) {
-    CapturePaths p;
-    p.out = out;
-    p.mp4 = ends_with_mp4(out);
-    if (p.mp4) {
-        const fs::path dir = p.out.has_parent_path() ? p.out.parent_path() : fs::path(".");
-        std::string stem = ".";  // built by appending: GCC 12 warns falsely on "literal" + string
-        stem += p.out.filename().string();
-        stem += ".part";
-        p.full_audio = dir / (stem + "-played.wav");
-        p.audio = dir / (stem + "-audio.wav");
-        p.video = dir / (stem + "-video.mp4");
-    } else {
-        p.full_audio = p.out / ".audio-played.part.wav";
-        p.audio = p.out / "audio.wav";
-    }
-    return p;
+struct WriteTarget {
+    const CapturePaths* paths = nullptr;
+    int64_t first_frame = 0;  // frame files are numbered from the capture's first frame
+    VideoEncoder* encoder = nullptr;
+};
+
+bool write_png_frame(void* user, int64_t index, const uint8_t* rgb) {
+    const WriteTarget& t = *static_cast<WriteTarget*>(user);
+    const std::string path = (t.paths->out / frame_file_name(index - t.first_frame)).string();
+    return write_png_rgb(path.c_str(), rgb, shell.window_width, shell.window_height);
 }
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove(path, ignored);
+bool write_video_frame(void* user, int64_t, const uint8_t* rgb) {
+    const WriteTarget& t = *static_cast<WriteTarget*>(user);
+    if (video_encoder_write(*t.encoder, rgb)) return true;
+    std::fprintf(stderr, "\ndriftwane: ffmpeg stopped taking frames\n");
+    return false;
 }
 
-// Can the output be written? Creates the folder of a folder capture.
-bool prepare_output(const CapturePaths& p) {
-    std::error_code error;
-    if (p.mp4) {
-        const fs::path dir = p.out.has_parent_path() ? p.out.parent_path() : fs::path(".");
-        if (!fs::is_directory(dir, error) || access(dir.string().c_str(), W_OK) != 0) {
-            std::fprintf(stderr, "driftwane: cannot write %s: its folder does not exist or is not writable\n",
-                         p.out.string().c_str());
-            return false;
-        }
-        if (fs::is_directory(p.out, error)) {
-            std::fprintf(stderr, "driftwane: cannot write %s: it is a folder\n", p.out.string().c_str());
-            return false;
-        }
-        return true;
-    }
-    if (fs::exists(p.out, error) && !fs::is_directory(p.out, error)) {
-        std::fprintf(stderr, "driftwane: cannot capture into %s: it is a file, not a folder (or name it .mp4)\n",
-                     p.out.string().c_str());
-        return false;
-    }
-    fs::create_directories(p.out, error);
-    if (!fs::is_directory(p.out) || access(p.out.string().c_str(), W_OK) != 0) {
-        std::fprintf(stderr, "driftwane: cannot create or write the folder %s\n", p.out.string().c_str());
-        return false;
-    }
-    return true;
-}
-
-// Copies bytes [begin, end) of the recorded audio into a WAV file of their own.
-bool extract_audio(const fs::path& recorded, const fs::path& out, uint64_t begin, uint64_t end) {
-    std::FILE* in = std::fopen(recorded.string().c_str(), "rb");
-    if (!in) return false;
-    WavWriter writer;
-    bool ok = wav_writer_open(writer, out.string().c_str()) && std::fseek(in, static_cast<long>(44 + begin), SEEK_SET) == 0;
-    std::vector<int16_t> chunk(32768);
-    uint64_t left = end - begin;
-    while (ok && left > 0) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, chunk.size() * 2));
-        const size_t got = std::fread(chunk.data(), 1, want, in);
-        if (got != want) ok = false;  // the recording is shorter than the range
-        if (got > 0 && !wav_writer_write(writer, chunk.data(), got / 2)) ok = false;
-        left -= got;
-    }
-    std::fclose(in);
-    if (!wav_writer_close(writer)) ok = false;
-    return ok;
-}
-
-// Threads the software rasterizer renders with: its own setting, else one per core.
+// Threads the software rasterizer renders with: its own setting, else one per processor.
 long rasterizer_threads() {
     if (const char* set = std::getenv("LP_NUM_THREADS"); set && *set) return std::strtol(set, nullptr, 10);
-    return static_cast<long>(std::thread::hardware_concurrency());
+    return platform::processor_count();
 }
 
-class Progress {
-public:
-    explicit Progress(int64_t total) : total_(total), shown_(isatty(2) != 0), start_(clock::now()) {}
-    double seconds() const { return std::chrono::duration<double>(clock::now() - start_).count(); }
-    void update(int64_t done) {
-        if (!shown_ || (done % 15 != 0 && done != total_)) return;
-        const double seconds = std::chrono::duration<double>(clock::now() - start_).count();
-        const double rate = seconds > 0.0 ? static_cast<double>(done) / seconds : 0.0;
-        const double left = rate > 0.0 ? static_cast<double>(total_ - done) / rate : 0.0;
-        std::fprintf(stderr, "\rcapture %5.1f%%  frame %lld/%lld  %5.1f fps  %d:%02d left ",
-                     total_ > 0 ? 100.0 * static_cast<double>(done) / static_cast<double>(total_) : 100.0,
-                     static_cast<long long>(done), static_cast<long long>(total_), rate,
-                     static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-        std::fflush(stderr);
+EncoderSettings encoder_settings(const AppOptions& options, const CaptureJob& job) {
+    EncoderSettings settings;
+    settings.quality = static_cast<CaptureQuality>(options.quality);
+    settings.lossless = options.lossless;
+    if (const char* threads = std::getenv("DRIFTWANE_ENCODER_THREADS"); threads && *threads)
+        settings.threads = static_cast<int>(std::strtol(threads, nullptr, 10));
+    if (job.segment) {
+        SegmentNote note;
+        note.index = options.segment_index;
+        note.count = options.segment_count;
+        note.frames = job.frames;
+        note.range = job.range;
+        note.fps = options.fps;
+        settings.comment = format_segment_note(note);
     }
-    void finish() {
-        if (shown_) std::fputc('\n', stderr);
-    }
+    return settings;
+}
 
-private:
-    using clock = std::chrono::steady_clock;
-    int64_t total_;
-    bool shown_;
-    clock::time_point start_;
-};
+// A child of a parallel capture tells its parent how far it is, one line per frame written.
+void report_to_parent(int64_t frames_done) {
+    std::printf("%lld\n", static_cast<long long>(frames_done));
+    std::fflush(stdout);
+}
+
+int run_capture_process(const AppOptions& options, const CaptureJob& job) {
+    CapturePaths paths = capture_paths(options.capture, job.segment ? "-segment" + std::to_string(options.segment_index) : "");
+    std::string ffmpeg;
+    if (paths.mp4) {
+        ffmpeg = find_ffmpeg();
+        if (ffmpeg.empty()) {
+            std::fprintf(stderr,
+                         "driftwane: ffmpeg is needed for .mp4 and was not found on PATH; install it, or capture "
+                         "to a folder of PNG frames instead (--capture FOLDER)\n");
+            return 1;
+        }
+    }
+    if (!prepare_output(paths)) return 1;
+
+    auto remove_working_files = [&]() {
+        remove_quietly(paths.full_audio);
+        remove_quietly(paths.video);
+        remove_quietly(paths.muxed);
+        if (paths.mp4) remove_quietly(paths.audio);
+    };
+
+    if (!deterministic_begin(options, job.records_audio ? paths.full_audio.string().c_str() : nullptr)) {
+        std::fprintf(stderr, "driftwane: the production could not start for the capture\n");
+        remove_working_files();
+        return 1;
+    }
+    const int w = shell.window_width, h = shell.window_height;
+    const size_t frame_bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
+    frame_readback_begin(w, h);
+
+    VideoEncoder encoder;
+    bool ok = true;
+    if (paths.mp4 && !video_encoder_start(encoder, ffmpeg, paths.video.string(), w, h, options.fps,
+                                          encoder_settings(options, job)))
+        ok = false;
+    WriteTarget target{&paths, job.range.first_frame, &encoder};
+    FrameWriter writer(frame_bytes, writer_buffers, paths.mp4 ? 1 : png_threads,
+                       paths.mp4 ? write_video_frame : write_png_frame, &target);
+
+    const int64_t frame_count = job.frames.end_frame - job.frames.first_frame;
+    CaptureProgress progress(frame_count);
+    int64_t collected = 0;
+    auto collect_one = [&]() {
+        uint8_t* pixels = writer.acquire();
+        if (!pixels) {
+            ok = false;
+            return;
+        }
+        frame_readback_collect(pixels);
+        writer.submit(job.frames.first_frame + collected);
+        ++collected;
+        if (job.child)
+            report_to_parent(collected);
+        else
+            progress.update(collected);
+    };
+
+    // Frames before the segment run the logic only; after it, the audio of the rest of the range
+    // is still played when this process records it.
+    const int64_t last = job.records_audio ? job.range.end_frame : job.frames.end_frame;
+    bool interrupted = false;
+    while (ok && deterministic_frame_index() < last) {
+        if (!deterministic_pump()) {
+            interrupted = true;
+            break;
+        }
+        const int64_t frame = deterministic_frame_index();
+        const bool drawn = frame >= job.frames.first_frame && frame < job.frames.end_frame;
+        deterministic_frame(drawn);
+        if (drawn) {
+            frame_readback_start();
+            if (frame_readback_pending() >= frame_readback_depth()) collect_one();
+            deterministic_present();
+        }
+        deterministic_step();
+    }
+    while (ok && frame_readback_pending() > 0) collect_one();
+    // One more fill so the recording reaches past the last kept frame's audio (the output fills in
+    // whole blocks of 8 samples, so the recording ends up to 7 samples short of the cursor).
+    if (ok) deterministic_step();
+    if (!writer.finish()) ok = false;
+    if (!job.child) progress.finish();
+    const double seconds = progress.seconds();
+    char renderer[128] = "GL";
+    if (const auto* name = glGetString(GL_RENDERER)) std::snprintf(renderer, sizeof renderer, "%s", name);
+    frame_readback_end();
+    deterministic_end();  // finishes the recording
+    if (!job.child)
+        std::fprintf(stderr, "driftwane: %lld frames at %dx%d in %.1f s: %.1f frames per second (%s, %ld threads)\n",
+                     static_cast<long long>(collected), w, h, seconds,
+                     seconds > 0.0 ? static_cast<double>(collected) / seconds : 0.0, renderer, rasterizer_threads());
+
+    if (paths.mp4 && !video_encoder_finish(encoder)) ok = false;
+    // The audio of the frames there are: all of them, or those kept by an interrupted folder capture.
+    const bool audio_wanted = job.records_audio && (!interrupted || !paths.mp4);
+    const int64_t audio_end = interrupted ? job.frames.first_frame + collected : job.range.end_frame;
+    bool audio_ok = false;
+    if (ok && audio_wanted) {
+        audio_ok = extract_audio(paths.full_audio, paths.audio, audio_bytes_before_frame(job.range.first_frame, options.fps),
+                                 audio_bytes_before_frame(audio_end, options.fps));
+        if (!audio_ok) {
+            remove_quietly(paths.audio);
+            std::fprintf(stderr, "driftwane: writing the captured audio failed\n");
+            if (!interrupted) ok = false;
+        }
+    }
+    if (ok && !interrupted && paths.mp4) {
+        if (job.records_audio)
+            ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.muxed.string());
+        else
+            ok = std::rename(paths.video.string().c_str(), paths.muxed.string().c_str()) == 0;
+        if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
+        if (ok) ok = put_output_in_place(paths);
+    }
+    if (interrupted) {
+        if (paths.mp4)
+            std::fprintf(stderr, "driftwane: capture interrupted; %s was not written\n", paths.out.string().c_str());
+        else if (audio_ok)
+            std::fprintf(stderr, "driftwane: capture interrupted; the %lld frames written are kept, with audio.wav for them\n",
+                         static_cast<long long>(collected));
+        else
+            std::fprintf(stderr, "driftwane: capture interrupted; the %lld frames written are kept, audio.wav is missing%s\n",
+                         static_cast<long long>(collected),
+                         job.records_audio ? "" : " (segment 1 of the capture writes it)");
+    }
+    remove_working_files();
+    return ok && !interrupted ? 0 : 1;
+}
 
 }  // namespace
 
@@ -158,9 +225,46 @@ CaptureRange capture_range(double from, double to, int fps) {
     return range;
 }
 
+CaptureRange capture_range_of(const AppOptions& options) {
+    const double from = options.from >= 0.0 ? options.from : 0.0;
+    const double to = options.to >= 0.0 ? options.to : production_seconds;
+    return capture_range(from, to, options.fps);
+}
+
+CaptureRange segment_range(const CaptureRange& range, int k, int n) {
+    const int64_t total = range.end_frame - range.first_frame;
+    CaptureRange segment;
+    segment.first_frame = range.first_frame + total * (k - 1) / n;
+    segment.end_frame = range.first_frame + total * k / n;
+    return segment;
+}
+
 uint64_t audio_bytes_before_frame(int64_t frame, int fps) {
     const uint64_t bytes = static_cast<uint64_t>(frame) * bytes_per_second / static_cast<uint64_t>(fps);
     return bytes - bytes % 4;
+}
+
+std::string format_segment_note(const SegmentNote& n) {
+    char text[200];
+    std::snprintf(text, sizeof text, "driftwane segment %d of %d frames %lld to %lld of %lld to %lld at %d fps", n.index,
+                  n.count, static_cast<long long>(n.frames.first_frame), static_cast<long long>(n.frames.end_frame),
+                  static_cast<long long>(n.range.first_frame), static_cast<long long>(n.range.end_frame), n.fps);
+    return text;
+}
+
+bool parse_segment_note(const std::string& text, SegmentNote* note) {
+    long long a = 0, b = 0, c = 0, d = 0;
+    int consumed = 0;
+    SegmentNote n;
+    if (std::sscanf(text.c_str(), "driftwane segment %d of %d frames %lld to %lld of %lld to %lld at %d fps%n", &n.index,
+                    &n.count, &a, &b, &c, &d, &n.fps, &consumed) != 7 ||
+        static_cast<size_t>(consumed) != text.size())
+        return false;
+    n.frames = CaptureRange{a, b};
+    n.range = CaptureRange{c, d};
+    if (n.count < 1 || n.index < 1 || n.index > n.count || n.fps < 1 || c >= d) return false;
+    *note = n;
+    return true;
 }
 
 bool check_capture_options(const AppOptions& options, char* error, int error_size) {
@@ -182,7 +286,23 @@ bool check_capture_options(const AppOptions& options, char* error, int error_siz
                       from, to, options.fps);
         return false;
     }
+    if (options.segment_count > range.end_frame - range.first_frame) {
+        std::snprintf(error, static_cast<size_t>(error_size),
+                      "driftwane: --segment %d/%d: the range holds only %lld frames", options.segment_index,
+                      options.segment_count, static_cast<long long>(range.end_frame - range.first_frame));
+        return false;
+    }
     return true;
+}
+
+int capture_job_count(const AppOptions& options, int processors) {
+    if (options.segment_count > 0) return 1;
+    const CaptureRange range = capture_range_of(options);
+    // A process costs its start-up and the logic of the frames before its segment: worth it for a
+    // few seconds of frames at least.
+    const int64_t worth = (range.end_frame - range.first_frame) / (2 * static_cast<int64_t>(options.fps));
+    const int wanted = options.jobs > 0 ? options.jobs : default_capture_jobs(processors);
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(wanted, worth)));
 }
 
 int run_capture(const AppOptions& options) {
@@ -191,102 +311,18 @@ int run_capture(const AppOptions& options) {
         std::fprintf(stderr, "%s\n", error);
         return 2;
     }
-    const CapturePaths paths = capture_paths(options.capture);
-    std::string ffmpeg;
-    if (paths.mp4) {
-        if (!video_export_supported()) {
-            std::fprintf(stderr,
-                         "driftwane: this build cannot write .mp4; capture to a folder of PNG frames and "
-                         "audio.wav instead (--capture FOLDER)\n");
-            return 1;
-        }
-        ffmpeg = find_ffmpeg();
-        if (ffmpeg.empty()) {
-            std::fprintf(stderr,
-                         "driftwane: ffmpeg is needed for .mp4 and was not found; install it, or capture to a "
-                         "folder of PNG frames instead (--capture FOLDER)\n");
-            return 1;
-        }
+    const int jobs = capture_job_count(options, platform::processor_count());
+    if (jobs > 1) return run_parallel_capture(options, jobs);
+
+    CaptureJob job;
+    job.range = capture_range_of(options);
+    job.frames = job.range;
+    if (options.segment_count > 0) {
+        job.segment = true;
+        job.frames = segment_range(job.range, options.segment_index, options.segment_count);
+        job.records_audio = options.segment_index == 1;
     }
-    if (!prepare_output(paths)) return 1;
-
-    const double from = options.from >= 0.0 ? options.from : 0.0;
-    const double to = options.to >= 0.0 ? options.to : production_seconds;
-    const CaptureRange range = capture_range(from, to, options.fps);
-
-    auto clean_up = [&](bool failed) {
-        remove_quietly(paths.full_audio);
-        remove_quietly(paths.video);
-        if (paths.mp4) {
-            remove_quietly(paths.audio);
-            if (failed) remove_quietly(paths.out);
-        }
-    };
-
-    if (!deterministic_begin(options, paths.full_audio.string().c_str())) {
-        std::fprintf(stderr, "driftwane: the production could not start for the capture\n");
-        clean_up(true);
-        return 1;
-    }
-    const int w = shell.window_width, h = shell.window_height;
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-
-    VideoEncoder encoder;
-    bool ok = true;
-    if (paths.mp4 && !video_encoder_start(encoder, ffmpeg, paths.video.string(), w, h, options.fps)) ok = false;
-
-    Progress progress(range.end_frame - range.first_frame);
-    char frame_name[32];
-    bool interrupted = false;
-    while (ok && deterministic_frame_index() < range.end_frame) {
-        if (!deterministic_pump()) {
-            interrupted = true;
-            break;
-        }
-        const int64_t frame = deterministic_frame_index();
-        const bool captured = frame >= range.first_frame;
-        deterministic_frame(captured);
-        if (captured) {
-            deterministic_read_frame(pixels.data(), w, h);
-            if (paths.mp4) {
-                if (!video_encoder_write(encoder, pixels.data())) {
-                    std::fprintf(stderr, "\ndriftwane: ffmpeg stopped taking frames\n");
-                    ok = false;
-                }
-            } else {
-                std::snprintf(frame_name, sizeof frame_name, "frame_%06lld.png",
-                              static_cast<long long>(frame - range.first_frame));
-                if (!write_png_rgb((paths.out / frame_name).string().c_str(), pixels.data(), w, h)) ok = false;
-            }
-            deterministic_present();
-            progress.update(frame + 1 - range.first_frame);
-        }
-        deterministic_step();
-    }
-    // One more fill so the recording reaches past the last captured frame's audio.
-    if (ok && !interrupted) deterministic_step();
-    progress.finish();
-    const double seconds = progress.seconds();
-    const int64_t frames_done = std::max<int64_t>(0, deterministic_frame_index() - range.first_frame);
-    char renderer[128] = "GL";
-    if (const auto* name = glGetString(GL_RENDERER)) std::snprintf(renderer, sizeof renderer, "%s", name);
-    deterministic_end();  // finishes the recording
-    std::fprintf(stderr, "driftwane: %lld frames at %dx%d in %.1f s: %.1f frames per second (%s, %ld threads)\n",
-                 static_cast<long long>(std::min(frames_done, range.end_frame - range.first_frame)), w, h, seconds,
-                 seconds > 0.0 ? static_cast<double>(frames_done) / seconds : 0.0, renderer,
-                 rasterizer_threads());
-
-    if (paths.mp4 && !video_encoder_finish(encoder)) ok = false;
-    if (ok && !interrupted) {
-        ok = extract_audio(paths.full_audio, paths.audio, audio_bytes_before_frame(range.first_frame, options.fps),
-                           audio_bytes_before_frame(range.end_frame, options.fps));
-        if (!ok) std::fprintf(stderr, "driftwane: writing the captured audio failed\n");
-    }
-    if (ok && !interrupted && paths.mp4) {
-        ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.out.string());
-        if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
-    }
-    if (interrupted) std::fprintf(stderr, "driftwane: capture interrupted\n");
-    clean_up(!ok || interrupted);
-    return ok && !interrupted ? 0 : 1;
+    const char* child = std::getenv(capture_child_variable);
+    job.child = child && *child;
+    return run_capture_process(options, job);
 }

@@ -61,6 +61,12 @@ const char* usage_text() {
            "  --from S, --to S         the part to capture, in production seconds (default: one whole run,\n"
            "                           0 to 241.92); --from alone starts a live run at S\n"
            "  --fps N                  frame rate of the deterministic mode (default 60)\n"
+           "  --jobs N                 capture in N processes at once (default: chosen from the cores)\n"
+           "  --segment K/N            capture only segment K of N of the range (frame-exact), to be\n"
+           "                           joined with --join; segment 1 carries the audio\n"
+           "  --quality Q              video quality: draft, good (default) or best\n"
+           "  --lossless               video without loss (H.264 in RGB), for editing\n"
+           "  --join OUT PART...       join the .mp4 segments of one capture into OUT, with the audio\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
            "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
            "  --watch                  with --tune: rebuild it on every save, heard from the next bar\n"
@@ -119,6 +125,41 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             if (!text || !parse_seconds(text, std::strlen(text), &seconds))
                 return fail("driftwane: --from and --to expect production seconds, e.g. 12.5 (got '%s')", text ? text : "");
             (arg[2] == 'f' ? options->from : options->to) = seconds;
+        } else if (std::strcmp(arg, "--jobs") == 0) {
+            const char* text = value();
+            int jobs = 0;
+            if (!parse_int(text, &jobs) || jobs < 1 || jobs > 256)
+                return fail("driftwane: --jobs expects a whole number from 1 to 256 (got '%s')", text ? text : "");
+            options->jobs = jobs;
+        } else if (std::strcmp(arg, "--segment") == 0) {
+            const char* text = value();
+            const char* slash = text ? std::strchr(text, '/') : nullptr;
+            int k = 0, n = 0;
+            char first[16] = {};
+            const size_t length = slash ? static_cast<size_t>(slash - text) : 0;
+            if (slash && length > 0 && length < sizeof first) std::memcpy(first, text, length);
+            if (!slash || !parse_int(first, &k) || !parse_int(slash + 1, &n) || n < 1 || n > 100000 || k < 1 || k > n)
+                return fail("driftwane: --segment expects K/N with 1 <= K <= N, e.g. 3/8 (got '%s')", text ? text : "");
+            options->segment_index = k;
+            options->segment_count = n;
+        } else if (std::strcmp(arg, "--quality") == 0) {
+            const char* text = value();
+            static const char* const names[] = {"draft", "good", "best"};
+            int found = -1;
+            for (int q = 0; q < 3; ++q)
+                if (text && std::strcmp(text, names[q]) == 0) found = q;
+            if (found < 0) return fail("driftwane: --quality expects draft, good or best (got '%s')", text ? text : "");
+            options->quality = found;
+        } else if (std::strcmp(arg, "--lossless") == 0) {
+            options->lossless = true;
+        } else if (std::strcmp(arg, "--join") == 0) {
+            const char* text = value();
+            if (!text || !*text || i + 1 >= argc)
+                return fail("driftwane: --join expects OUT.mp4 and the parts to join%s", "");
+            options->join = text;
+            options->join_parts = argv + i + 1;
+            options->join_part_count = argc - i - 1;
+            break;
         } else if (std::strcmp(arg, "--render-audio") == 0) {
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --render-audio expects a file name%s", "");
@@ -136,6 +177,12 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
     if (options->watch && !options->tune) return fail("driftwane: --watch needs --tune SONG|IMAGE%s", "");
     if (options->capture && options->screenshot_count > 0)
         return fail("driftwane: --capture and --screenshot cannot be combined%s", "");
+    if (!options->capture && (options->jobs > 0 || options->segment_count > 0 || options->lossless))
+        return fail("driftwane: --jobs, --segment and --lossless only apply to --capture%s", "");
+    if (options->jobs > 1 && options->segment_count > 0)
+        return fail("driftwane: --segment captures one segment in this process; leave out --jobs%s", "");
+    if (options->join && (options->capture || options->screenshot_count > 0 || options->render_audio))
+        return fail("driftwane: --join takes only an output and its parts%s", "");
     if (options->to >= 0.0 && !options->capture)
         return fail("driftwane: --to only applies to --capture%s", "");
     // Screenshots are taken in time order, whatever order they were given in.

@@ -20,6 +20,14 @@ struct AppOptions {
     const char* capture = nullptr;       // --capture OUT (.mp4, or a folder of PNG frames + audio.wav)
     double from = -1.0;                  // --from S: production seconds; negative when not given
     double to = -1.0;                    // --to S: production seconds; negative when not given
+    int jobs = 0;                        // --jobs N: capture processes at once; 0 chooses from the cores
+    int segment_index = 0;               // --segment K/N: only segment K (1..N) of N; 0 when not given
+    int segment_count = 0;
+    int quality = 1;                     // --quality draft|good|best: 0, 1, 2
+    bool lossless = false;               // --lossless: H.264 without loss, in RGB
+    const char* join = nullptr;          // --join OUT PART...: the output
+    const char* const* join_parts = nullptr;  // the parts, in any order
+    int join_part_count = 0;
     const char* render_audio = nullptr;  // --render-audio FILE.wav
     const char* tune = nullptr;          // --tune SONG|IMAGE
     bool watch = false;                  // --watch: rebuild the --tune on every save, heard from the next bar

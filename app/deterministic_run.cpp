@@ -1,10 +1,5 @@
 #include "app/deterministic_run.h"
 
-#include <GL/gl.h>
-
-#include <algorithm>
-#include <vector>
-
 #include "app/gl_window.h"
 #include "app/production_hooks.h"
 #include "audio/audio_output.h"
@@ -15,14 +10,11 @@
 #include "platform/virtual_clock.h"
 #include "platform/virtual_sound.h"
 
-namespace {
-std::vector<uint8_t> bottom_up;  // read-back buffer, sized once
-}
-
 bool deterministic_begin(const AppOptions& options, const char* wav_path) {
     platform::enable_virtual_clock(options.fps);
     if (!platform::enable_virtual_sound_device(wav_path)) return false;
     use_caller_thread_audio();
+    use_silent_audio(wav_path == nullptr);
     // A recording never takes over the display: it runs in a window of the requested size.
     shell.fullscreen = false;
     shell.windowed_width = options.width > 0 ? options.width : 1280;
@@ -59,15 +51,5 @@ void deterministic_step() {
 }
 
 int64_t deterministic_frame_index() { return platform::virtual_clock_frames(); }
-
-void deterministic_read_frame(uint8_t* rgb, int width, int height) {
-    const size_t row = static_cast<size_t>(width) * 3;
-    bottom_up.resize(row * static_cast<size_t>(height));
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(bottom_up.data() + row * static_cast<size_t>(height - 1 - y), row, rgb + row * static_cast<size_t>(y));
-}
 
 void deterministic_end() { shut_down_production(); }

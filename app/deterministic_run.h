@@ -8,7 +8,9 @@
 #include "app/command_line.h"
 
 // Installs the virtual devices and starts the production in a window (never full screen). With
-// wav_path set, everything the virtual device plays is recorded there. False on failure.
+// wav_path set, everything the virtual device plays is recorded there; without it the music is not
+// rendered at all (the frames are the same: they follow the play position, not the sound).
+// False on failure.
 bool deterministic_begin(const AppOptions& options, const char* wav_path);
 // Handles pending window messages. False once the user asked to stop (window closed, Escape).
 bool deterministic_pump();
@@ -18,7 +20,5 @@ void deterministic_present();
 // One frame later: the clock advances and the output fills the ring up to the new play cursor.
 void deterministic_step();
 int64_t deterministic_frame_index();
-// Reads the frame just drawn, top row first, 3 bytes a pixel, into rgb (width x height x 3).
-void deterministic_read_frame(uint8_t* rgb, int width, int height);
 // Shuts the production down; finishes the recording.
 void deterministic_end();

@@ -1,6 +1,7 @@
 // Driftwane: a real-time audiovisual production. See README.md.
 #include <cstdio>
 
+#include "app/capture.h"
 #include "app/command_line.h"
 #include "app/production.h"
 #include "app/render_audio.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         std::printf("driftwane %s\n", DRIFTWANE_VERSION);
         return 0;
     }
+    if (options.join) return run_join(options);
     if (options.render_audio) return run_render_audio(options.render_audio, options.tune);
     return run_production(options);
 }

@@ -17,6 +17,10 @@ bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int heigh
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
+        // Fast settings: the quickest deflate level and one fixed filter. Frames of this production
+        // (scanlines, noise) shrink little more at higher levels but cost three times the time.
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);

@@ -6,6 +6,7 @@
 
 #include "app/capture.h"
 #include "app/deterministic_run.h"
+#include "app/frame_readback.h"
 #include "app/gl_window.h"
 #include "app/message_loop.h"
 #include "app/png_file.h"
@@ -70,6 +71,7 @@ int run_screenshots(const AppOptions& options) {
     if (!deterministic_begin(options, nullptr)) return 1;
     const int w = shell.window_width, h = shell.window_height;
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    frame_readback_begin(w, h);
     int next = 0;
     int exit_code = 0;
     auto frame_of = [&](int i) { return std::llround(options.screenshots[i].seconds * options.fps); };
@@ -78,13 +80,15 @@ int run_screenshots(const AppOptions& options) {
         const bool draw = frame >= frame_of(next);
         deterministic_frame(draw);
         if (draw) {
-            deterministic_read_frame(pixels.data(), w, h);
+            frame_readback_start();
+            frame_readback_collect(pixels.data());
             for (; next < options.screenshot_count && frame_of(next) <= frame; ++next)
                 if (!write_png_rgb(options.screenshots[next].path, pixels.data(), w, h)) exit_code = 1;
             deterministic_present();
         }
         deterministic_step();
     }
+    frame_readback_end();
     deterministic_end();
     return exit_code;
 }

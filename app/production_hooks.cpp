@@ -13,15 +13,22 @@ struct MusicSource {
     uint32_t length = builtin_tune_size;
     AudioThreading threading = AudioThreading::own_thread;
     FillCallback fill = tune_player_fill;
+    bool silent = false;
 };
 MusicSource music_source;
 
 void set_up_schedule() { director_set_up_schedule(); }
 
+// Silence in place of the music: the output's position, the production's clock, moves on the same.
+void fill_silence(void*, float* buffer, uint32_t count) {
+    for (uint32_t i = 0; i < 2 * count; ++i) buffer[i] = 0.0f;
+}
+
 void start_music() {
     tune_player_set_time_unit(tune_player, 1000);
     tune_player_open(tune_player, music_source.image, music_source.length, 44100);
-    audio_output_start(audio_output, music_source.fill, &tune_player, gl_window(), music_source.threading);
+    audio_output_start(audio_output, music_source.silent ? fill_silence : music_source.fill, &tune_player, gl_window(),
+                       music_source.threading);
 }
 
 void stop_music() { audio_output_close(audio_output); }
@@ -40,6 +47,8 @@ void use_tune_image(const uint8_t* image, uint32_t length) {
 void use_tune_fill(FillCallback fill) { music_source.fill = fill; }
 
 void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }
+
+void use_silent_audio(bool silent) { music_source.silent = silent; }
 
 void shut_down_production() {
     audio_output_close(audio_output);

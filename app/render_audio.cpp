@@ -37,7 +37,7 @@ int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t leng
     }
     WavWriter writer;
     if (!wav_writer_open(writer, wav_path)) {
-        std::fprintf(stderr, "driftwane: cannot write %s\n", wav_path);
+        std::fprintf(stderr, "driftwane: %s\n", writer.error.c_str());
         tune_player_close(tune_player);
         return 1;
     }
@@ -57,11 +57,9 @@ int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t leng
             show_progress(done, samples);
         }
     }
-    ok = wav_writer_close(writer) && ok;
     tune_player_close(tune_player);
-    if (!ok) {
-        std::remove(wav_path);
-        std::fprintf(stderr, "%sdriftwane: cannot write %s\n", progress ? "\n" : "", wav_path);
+    if (!wav_writer_close(writer)) {
+        std::fprintf(stderr, "%sdriftwane: %s\n", progress ? "\n" : "", writer.error.c_str());
         return 1;
     }
     if (progress) {

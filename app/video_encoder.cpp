@@ -1,127 +1,144 @@
 #include "app/video_encoder.h"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
-
-extern char** environ;
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
-bool is_executable(const std::string& path) {
-    struct stat info{};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+bool run_to_end(const std::vector<std::string>& args) {
+    platform::ChildProcess child;
+    std::string error;
+    if (!platform::start_child(args, platform::ChildOptions{}, &child, &error)) {
+        std::fprintf(stderr, "driftwane: cannot start %s: %s\n", args[0].c_str(), error.c_str());
+        return false;
+    }
+    return platform::wait_child(child) == 0;
 }
 
-// Starts argv[0] with the given file descriptor as its standard input (or ours when -1).
-int spawn(const std::vector<std::string>& args, int stdin_fd, int close_in_child) {
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdin_fd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
-        posix_spawn_file_actions_addclose(&actions, stdin_fd);
-    }
-    if (close_in_child >= 0) posix_spawn_file_actions_addclose(&actions, close_in_child);
-    pid_t pid = -1;
-    const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-        std::fprintf(stderr, "driftwane: cannot start %s: %s\n", argv[0], std::strerror(result));
-        return -1;
-    }
-    return pid;
+std::vector<std::string> ffmpeg_head(const std::string& ffmpeg) {
+    return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 }
 
-bool wait_success(int pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
 }
 
 }  // namespace
 
-bool video_export_supported() { return true; }
-
 std::string find_ffmpeg() {
     if (const char* chosen = std::getenv("DRIFTWANE_FFMPEG"); chosen && *chosen)
-        return is_executable(chosen) ? std::string(chosen) : std::string();
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && is_executable(dir + "/ffmpeg")) return dir + "/ffmpeg";
-        if (end == std::string::npos) break;
-        start = end + 1;
+        return platform::is_program_file(chosen) ? std::string(chosen) : std::string();
+    return platform::find_program_on_path("ffmpeg");
+}
+
+std::vector<std::string> encoder_arguments(const EncoderSettings& settings) {
+    std::vector<std::string> args;
+    if (settings.lossless) {
+        // RGB kept as it is: no colour conversion, no chroma subsampling, nothing quantised.
+        args = {"-c:v", "libx264rgb", "-preset", "veryfast", "-qp", "0", "-pix_fmt", "rgb24"};
+    } else {
+        // The preset decides the encoder's share of the work; the trellis quantiser of the slower
+        // presets costs a third of all capture time for little gain at these rates.
+        struct Choice { const char* preset; const char* crf; };
+        static constexpr Choice choices[] = {{"ultrafast", "26"}, {"veryfast", "18"}, {"slow", "16"}};
+        const Choice& c = choices[static_cast<int>(settings.quality)];
+        // 4:2:0 needs even sides: an odd size gets one black row or column.
+        args = {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", c.preset, "-crf", c.crf,
+                "-pix_fmt", "yuv420p"};
     }
-    return {};
+    if (settings.threads > 0) append(args, {"-threads", std::to_string(settings.threads)});
+    if (!settings.comment.empty()) append(args, {"-metadata", "comment=" + settings.comment});
+    return args;
 }
 
 bool video_encoder_start(VideoEncoder& encoder, const std::string& ffmpeg, const std::string& video_path,
-                         int width, int height, int fps) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    // A vanished encoder must show up as a failed write, not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::vector<std::string> args = {
-        ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-        "-s", size, "-framerate", std::to_string(fps), "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset",
-        "medium", "-crf", "16", "-pix_fmt", "yuv420p", "-movflags", "+faststart", video_path};
-    const int pid = spawn(args, fds[0], fds[1]);
-    close(fds[0]);
-    if (pid < 0) {
-        close(fds[1]);
+                         int width, int height, int fps, const EncoderSettings& settings) {
+    std::vector<std::string> args = ffmpeg_head(ffmpeg);
+    append(args, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
+                  "-framerate", std::to_string(fps), "-i", "pipe:0", "-an"});
+    append(args, encoder_arguments(settings));
+    append(args, {"-movflags", "+faststart", "-f", "mp4", video_path});
+    platform::ChildOptions options;
+    options.pipe_input = true;
+    std::string error;
+    encoder = VideoEncoder{};
+    if (!platform::start_child(args, options, &encoder.process, &error)) {
+        std::fprintf(stderr, "driftwane: cannot start %s: %s\n", ffmpeg.c_str(), error.c_str());
         return false;
     }
-    encoder = VideoEncoder{pid, fds[1], width, height, false};
+    encoder.frame_bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     return true;
 }
 
 bool video_encoder_write(VideoEncoder& encoder, const uint8_t* rgb) {
-    if (encoder.failed || encoder.pipe_fd < 0) return false;
-    size_t left = static_cast<size_t>(encoder.width) * static_cast<size_t>(encoder.height) * 3;
-    while (left > 0) {
-        const ssize_t n = write(encoder.pipe_fd, rgb, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            encoder.failed = true;
-            return false;
-        }
-        rgb += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    if (encoder.failed) return false;
+    if (!platform::write_child_input(encoder.process, rgb, encoder.frame_bytes)) encoder.failed = true;
+    return !encoder.failed;
 }
 
 bool video_encoder_finish(VideoEncoder& encoder) {
-    if (encoder.pipe_fd >= 0) close(encoder.pipe_fd);
-    encoder.pipe_fd = -1;
-    const bool ok = encoder.pid > 0 && wait_success(encoder.pid) && !encoder.failed;
-    encoder.pid = -1;
+    if (encoder.process.handle == -1) return false;
+    const bool ok = platform::wait_child(encoder.process) == 0 && !encoder.failed;
     return ok;
 }
 
 bool mux_video_and_audio(const std::string& ffmpeg, const std::string& video_path, const std::string& wav_path,
                          const std::string& out_path) {
-    const std::vector<std::string> args = {
-        ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", video_path, "-i", wav_path,
-        "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "256k", "-ar", "44100",
-        "-movflags", "+faststart", "-f", "mp4", out_path};
-    const int pid = spawn(args, -1, -1);
-    return pid > 0 && wait_success(pid);
+    std::vector<std::string> args = ffmpeg_head(ffmpeg);
+    append(args, {"-i", video_path, "-i", wav_path, "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac",
+                  "-b:a", "256k", "-ar", "44100", "-movflags", "+faststart", "-f", "mp4", out_path});
+    return run_to_end(args);
+}
+
+bool join_video_parts(const std::string& ffmpeg, const std::vector<VideoPart>& parts, int fps,
+                      const std::string& list_path, const std::string& audio_source, const std::string& out_path) {
+    {
+        std::ofstream list(list_path, std::ios::binary | std::ios::trunc);
+        list << "ffconcat version 1.0\n";
+        for (const VideoPart& part : parts) {
+            // Quoted: a single quote inside is closed, escaped and reopened.
+            // Names in the list are taken from the list's folder: every part goes in by its full path.
+            const std::string full = std::filesystem::absolute(part.path).string();
+            std::string quoted;
+            for (char c : full) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            list << "file '" << quoted << "'\n";
+            // Each part from its own time 0 for exactly its frames: a part that also holds the audio
+            // (which starts before 0 by the AAC encoder's delay, and may run longer) would otherwise
+            // shift its own frames and move every later part.
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "inpoint 0\nduration %.6f\n",
+                          static_cast<double>(part.frames) / static_cast<double>(fps));
+            list << timing;
+        }
+        if (!list.flush()) return false;
+    }
+    std::vector<std::string> args = ffmpeg_head(ffmpeg);
+    // -copyts: the parts' own times, which already run on from one part to the next (the concat
+    // demuxer reports a start time of its own that would shift every frame).
+    append(args, {"-copyts", "-f", "concat", "-safe", "0", "-i", list_path, "-i", audio_source, "-map", "0:v:0", "-map", "1:a:0",
+                  "-c", "copy", "-map_metadata", "-1", "-movflags", "+faststart", "-f", "mp4", out_path});
+    return run_to_end(args);
+}
+
+std::string read_video_comment(const std::string& ffmpeg, const std::string& path) {
+    std::vector<std::string> args = ffmpeg_head(ffmpeg);
+    append(args, {"-i", path, "-f", "ffmetadata", "-"});
+    platform::ChildOptions options;
+    options.pipe_output = true;
+    platform::ChildProcess child;
+    std::string error;
+    if (!platform::start_child(args, options, &child, &error)) return {};
+    std::string text;
+    char buffer[4096];
+    for (long n; (n = platform::read_child_output(child, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    if (platform::wait_child(child) != 0) return {};
+    const std::string key = "\ncomment=";
+    const size_t at = ("\n" + text).find(key);
+    if (at == std::string::npos) return {};
+    const size_t start = at + key.size() - 1;
+    const size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }

@@ -1,5 +1,7 @@
 #include "audio/wav_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,25 +39,22 @@ bool wav_writer_open(WavWriter& writer, const char* path, int channels, int samp
     writer = WavWriter{};
     writer.channels = channels;
     writer.sample_rate = sample_rate;
-    writer.file = std::fopen(path, "wb");
-    if (!writer.file) return false;
+    if (!output_file_open(writer.out, path, writer.error)) return false;
     uint8_t header[44];
     make_header(header, channels, sample_rate, 0);
-    writer.failed = std::fwrite(header, 1, sizeof header, writer.file) != sizeof header;
-    return !writer.failed;
+    if (output_file_write(writer.out, header, sizeof header)) return true;
+    output_file_commit(writer.out, writer.error);  // fails, removes the file and says why
+    return false;
 }
 
 bool wav_writer_write(WavWriter& writer, const int16_t* values, size_t value_count) {
-    if (!writer.file || writer.failed) return false;
+    if (!writer.out.file || writer.out.error) return false;
     // Little-endian on disk whatever the host: convert through a small stack buffer.
     uint8_t bytes[4096];
     while (value_count > 0) {
         const size_t n = value_count < sizeof bytes / 2 ? value_count : sizeof bytes / 2;
         for (size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<uint16_t>(values[i]));
-        if (std::fwrite(bytes, 2, n, writer.file) != n) {
-            writer.failed = true;
-            return false;
-        }
+        if (!output_file_write(writer.out, bytes, 2 * n)) return false;
         writer.data_bytes += static_cast<uint32_t>(2 * n);
         values += n;
         value_count -= n;
@@ -64,22 +63,28 @@ bool wav_writer_write(WavWriter& writer, const int16_t* values, size_t value_cou
 }
 
 bool wav_writer_close(WavWriter& writer) {
-    if (!writer.file) return false;
-    bool ok = !writer.failed;
+    if (!writer.out.file) return false;
     uint8_t header[44];
     make_header(header, writer.channels, writer.sample_rate, writer.data_bytes);
-    if (std::fseek(writer.file, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, writer.file) != sizeof header)
-        ok = false;
-    if (std::fclose(writer.file) != 0) ok = false;
-    writer.file = nullptr;
-    return ok;
+    // A target written in place that cannot seek (a pipe) keeps the header with zero sizes. The seek
+    // flushes: its failure is the write's.
+    if (!writer.out.error) {
+        errno = 0;
+        if (std::fseek(writer.out.file, 0, SEEK_SET) == 0) output_file_write(writer.out, header, sizeof header);
+        else if (errno != ESPIPE) writer.out.error = errno ? errno : EIO;
+    }
+    return output_file_commit(writer.out, writer.error);
 }
 
-bool write_wav_file(const char* path, const int16_t* values, size_t value_count, int channels, int sample_rate) {
+void wav_writer_discard(WavWriter& writer) { output_file_discard(writer.out); }
+
+bool write_wav_file(const char* path, const int16_t* values, size_t value_count, int channels, int sample_rate,
+                    std::string* error) {
     WavWriter writer;
-    if (!wav_writer_open(writer, path, channels, sample_rate)) return false;
-    wav_writer_write(writer, values, value_count);
-    return wav_writer_close(writer);
+    if (wav_writer_open(writer, path, channels, sample_rate)) wav_writer_write(writer, values, value_count);
+    if (writer.out.file && wav_writer_close(writer)) return true;
+    if (error) *error = writer.error;
+    return false;
 }
 
 bool read_wav_file(const char* path, WavData& out) {

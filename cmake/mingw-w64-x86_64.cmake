@@ -28,8 +28,6 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")  # the release program without its
 # The GL header of the cross build with the extension header (see mingw/gl_prelude.h).
 set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/mingw/gl_prelude.h")
 
-# Find modules of the cross build (the PNG writer the shell links, built from our own source).
-list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/mingw)
 
 # Host programs that generate data at build time.
 set(DRIFTWANE_HOST_TOOLS "" CACHE PATH "Build directory of a host build that holds the build-time tools")

@@ -5,6 +5,7 @@
 #include "director/director.h"
 #include "director/director_state.h"
 #include "director/frame_clock.h"
+#include "director/layers.h"
 #include "director/music_sync.h"
 
 void director_set_up_schedule() {
@@ -48,7 +49,14 @@ bool compose_frame(float timer_seconds, bool draw) {
     update_envelopes();
     frame_clock.screen_time = frame_clock.anim_time - director_state.screen_start;
     update_layer_values();
-    if (draw) render_frame();
+    if (draw)
+        render_frame();
+    else
+        skip_frame();
     return true;
 }
 
+
+void skip_frame() {
+    if (director_state.bands_layer) skip_bands();
+}

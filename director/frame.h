@@ -11,3 +11,7 @@ void update_layer_values();
 
 // The drawing half of a frame: every GL call of the production (render.cpp).
 void render_frame();
+
+// A frame that is not drawn leaves the state later frames read as drawing it would have: the
+// random stream of the colour bands moves on by the same number of draws.
+void skip_frame();

@@ -11,6 +11,8 @@ void draw_text3d();
 void draw_logo();
 void draw_triangle_figure();
 void draw_bands();
+// What draw_bands takes from the random stream, without drawing: a skipped frame's share.
+void skip_bands();
 void draw_console();
 void draw_overlay();
 void draw_corners();

@@ -79,6 +79,9 @@ void set_background_uniforms(Background background, const ShaderProgram& p, cons
     }
 }
 
+// The full-screen quad's texture coordinates shrunk to the lower-left quarter of a full-size target.
+const float lower_left_quarter_tex_coords[8] = {0, 0.5f, 0, 0, 0.5f, 0, 0.5f, 0.5f};
+
 // Routes a pass through half_target and copies the result back over the whole scene.
 void copy_half_back() {
     half_target->unbind();
@@ -111,20 +114,38 @@ void run_scene_passes() {
         set_background_uniforms(d.background, *bg.program, *bg.uniforms);
         draw_quad();
         bg.program->unuse();
-        copy_half_back();
     }
     if (d.use_bloom && d.radial_blur_pass) {
         ShaderProgram& p = *radial_blur_program;
         const ProgramUniforms& u = radial_blur_uniforms;
-        scene_target->unbind();
-        half_target->bind();
+        // Over a background the scene is half_target stretched 2 x 2, so the blur reads half_target
+        // itself (the same texels with the nearest filter) and writes the lower-left quarter of
+        // work_target, which is then stretched over the scene: one copy instead of two.
+        const bool over_background = bg.program != nullptr;
+        RenderTarget& source = over_background ? *half_target : *scene_target;
+        RenderTarget& output = over_background ? *work_target : *half_target;
+        if (over_background)
+            half_target->unbind();
+        else
+            scene_target->unbind();
+        output.bind();
         p.use();
-        p.set_sampler(u.texture, scene_target->texture(), 0);
+        p.set_sampler(u.texture, source.texture(), 0);
         p.set_float(u.value1, d.radial_value1);
         p.set_float(u.value2, d.radial_value2);
         p.set_float(u.color, d.radial_color);
         draw_quad();
         p.unuse();
+        output.unbind();
+        scene_target->bind();
+        if (over_background) {
+            glTexCoordPointer(2, GL_FLOAT, 0, lower_left_quarter_tex_coords);
+            draw_texture(output, 0);
+            prepare_quad_arrays();
+        } else {
+            draw_texture(*half_target, 0);
+        }
+    } else if (bg.program != nullptr) {
         copy_half_back();
     }
     glEnable(GL_BLEND);
@@ -135,13 +156,17 @@ void run_middle_passes() {
     const int w = shell.window_width;
     const int h = shell.window_height;
     prepare_quad_arrays();
-    scene_target->unbind();
-    work_target->bind();
+    // scene_target and work_target are the same size and format, so a pass that would be copied
+    // back instead trades places with its source: the scene is never copied through work_target.
+    RenderTarget* source = scene_target;
     if (d.raster_bars_pass) {
         ShaderProgram& p = *raster_bars_program;
         const ProgramUniforms& u = raster_bars_uniforms;
+        RenderTarget* output = work_target;
+        source->unbind();
+        output->bind();
         p.use();
-        p.set_sampler(u.texture, scene_target->texture(), 0);
+        p.set_sampler(u.texture, source->texture(), 0);
         p.set_int(u.screen_w, w);
         p.set_int(u.screen_h, h);
         p.set_float(u.time, frame_clock.screen_time);
@@ -151,25 +176,29 @@ void run_middle_passes() {
         p.set_float(u.limit, d.bars_limit);
         draw_quad();
         p.unuse();
-    } else {
-        draw_texture(*scene_target, 0);
+        source = output;
     }
-    work_target->unbind();
-    scene_target->bind();
     if (d.mirror_pass) {
         ShaderProgram& p = *mirror_program;
         const ProgramUniforms& u = mirror_uniforms;
+        RenderTarget* output = source == scene_target ? work_target : scene_target;
+        source->unbind();
+        output->bind();
         p.use();
-        p.set_sampler(u.texture, work_target->texture(), 0);
+        p.set_sampler(u.texture, source->texture(), 0);
         p.set_int(u.screen_w, w);
         p.set_int(u.screen_h, h);
         p.set_float(u.time, frame_clock.screen_time);
         p.set_float(u.value, 0.3625f);  // height of the mirror line in texture coordinates
         draw_quad();
         p.unuse();
-    } else {
-        draw_texture(*work_target, 0);
+        source = output;
     }
+    if (source != scene_target) {
+        work_target = scene_target;
+        scene_target = source;
+    }
+    // scene_target is bound for the over-layers.
 }
 
 void run_final_passes() {

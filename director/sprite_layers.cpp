@@ -88,39 +88,60 @@ namespace {
 
 float random_channel() { return static_cast<float>(64 + next_random_remainder(64)) / 256.0f; }
 
-void pick_band_color() {
+// Where the stripes go: the GL calls when drawing, nothing when a skipped frame only keeps the
+// random stream in step.
+struct BandSink {
+    void (*color)(float red, float green, float blue);
+    void (*rect)(int x, int y, int w, int h);
+};
+
+void pick_band_color(const BandSink& sink) {
     const float blue = random_channel();
     const float green = random_channel();
     const float red = random_channel();
-    glColor3f(red, green, blue);
+    sink.color(red, green, blue);
 }
 
-}  // namespace
-
-void draw_bands() {
-    // The colour is not set here: each frame starts from the black left by the corner masks.
+// The stripes of one frame. Every frame takes the same number of draws from the random stream
+// whether or not it is drawn, so a frame's stripes depend only on its index, not on how many
+// frames before it were drawn.
+void run_bands(const BandSink& sink) {
     const int w = shell.window_width;
     const int h = shell.window_height;
     const int band = shell.layout.band_height;
     if (band <= 0) return;
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
+    // Every frame starts from the black the corner masks of the frame before left current.
+    sink.color(0.0f, 0.0f, 0.0f);
     for (int i = 0; i <= h / band + 1; ++i) {
         const int y = i * band;
         if (next_random_remainder(8) == 0) {
             const int quarter = w / 4 > 0 ? w / 4 : 1;
             const int split = next_random_remainder(quarter) * 4;
-            if (next_random_remainder(4) == 0) pick_band_color();
-            draw_rect(0, y - band, split, band);
-            if (next_random_remainder(128) == 0) pick_band_color();
-            draw_rect(split, y - band, w - split, band);
+            if (next_random_remainder(4) == 0) pick_band_color(sink);
+            sink.rect(0, y - band, split, band);
+            if (next_random_remainder(128) == 0) pick_band_color(sink);
+            sink.rect(split, y - band, w - split, band);
         } else {
-            draw_rect(0, y - band, w, band);
+            sink.rect(0, y - band, w, band);
         }
     }
+}
+
+void gl_color(float red, float green, float blue) { glColor3f(red, green, blue); }
+void no_color(float, float, float) {}
+void no_rect(int, int, int, int) {}
+
+}  // namespace
+
+void draw_bands() {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    run_bands(BandSink{gl_color, draw_rect});
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
 }
+
+void skip_bands() { run_bands(BandSink{no_color, no_rect}); }
 
 void draw_corners() {
     const float w = static_cast<float>(shell.window_width);

@@ -10,6 +10,7 @@
 #include "gl/programs.h"
 #include "gl/shell_state.h"
 #include "gl/targets.h"
+#include "gl/warm_up.h"
 #include "platform/frame_timer.h"
 #include "platform/platform.h"
 
@@ -29,6 +30,7 @@ void build_glsl_side() {
         for (const char* const* name = entry.uniform_names; *name; ++name)
             *uniform_slot(*entry.uniforms, *name) = program->uniform_location(*name);
     }
+    warm_up_programs();
 }
 
 }  // namespace

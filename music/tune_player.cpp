@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint32_t header_bytes = 12;
 constexpr uint32_t tempo_event_bytes = 10;
-constexpr uint32_t max_ticks_per_beat = 0xFFFFFFFFu / 10000;  // the tick divisor must fit 32 bits
 constexpr uint32_t globals_read_by_synth = 22;
 constexpr uint32_t patch_header_bytes = 90;  // voice and channel parameters, polyphony, route count
 constexpr uint32_t patch_route_count_at = 89;
@@ -105,7 +104,7 @@ bool parse_image(TunePlayer& player, const uint8_t* image, uint32_t length) {
     player.ticks_per_beat = in.u32();
     player.length_ticks = in.u32();
     player.tempo_event_count = in.u32();
-    if (!in.ok || player.ticks_per_beat == 0 || player.ticks_per_beat > max_ticks_per_beat) return false;
+    if (!in.ok || !tune_ticks_per_beat_valid(player.ticks_per_beat)) return false;
     player.tick_divisor = player.ticks_per_beat * 10000;
     player.tempo_map = in.take(static_cast<uint64_t>(tempo_event_bytes) * player.tempo_event_count);
     if (!in.ok || !check_tempo_times(player.tempo_map, player.tempo_event_count)) return false;

@@ -25,6 +25,10 @@ inline constexpr uint32_t tune_max_global_bytes = 16384;
 inline constexpr uint32_t tune_max_patch_bytes = 1048576;
 inline constexpr uint32_t tune_max_speech_bytes = 8191;        // 8,192 and above select the blank text
 inline constexpr uint32_t tune_no_tick = 0xFFFFFFFFu;
+// Ticks per beat of an image: 1 to 429,496 (the tick divisor, ticks per beat x 10,000, fits 32 bits).
+// Every reader and writer of images holds to this one rule.
+inline constexpr uint32_t tune_max_ticks_per_beat = 0xFFFFFFFFu / 10000;
+inline constexpr bool tune_ticks_per_beat_valid(uint32_t ticks) { return ticks >= 1 && ticks <= tune_max_ticks_per_beat; }
 
 // The ten event lists of a channel, in the order they are stored in the image.
 enum TuneList : uint32_t {

@@ -11,25 +11,17 @@ vec2 rot(vec2 v, float a)
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
 }
 
-float ball(vec3 q, float m, float w)
-{
-    return length(mod(q, m) - m / 2.0) - w;
-}
-
-float ball(vec2 q, float m, float w)
-{
-    return length(mod(q, m) - m / 2.0) - w;
-}
-
 float scene(vec3 q)
 {
-    float big = ball(q, 1.0, 0.55 + 0.31 * value);
-    float hole = ball(q, 1.0, 0.56 + 0.32 * value);
-    float tube_x = ball(q.yz, 0.25, 0.09375);
-    float tube_y = ball(q.zx, 0.25, 0.09375);
-    float tube_z = ball(q.xy, 0.25, 0.09375);
-    float cripple = ball(q, 0.25, 0.15625 - 0.03125 * value);
-    return max(max(min(-big, -hole), -min(tube_x, min(tube_y, tube_z))), cripple);
+    float cell = length(mod(q, 1.0) - 0.5);
+    float big = cell - (0.55 + 0.31 * value);
+    float hole = cell - (0.56 + 0.32 * value);
+    // The three tube lattices share one cell offset; the nearest tube is the root of the smallest
+    // squared length, less the common radius.
+    vec3 a = mod(q, 0.25) - 0.125;
+    float tubes = sqrt(min(dot(a.yz, a.yz), min(dot(a.zx, a.zx), dot(a.xy, a.xy)))) - 0.09375;
+    float cripple = length(a) - (0.15625 - 0.03125 * value);
+    return max(max(min(-big, -hole), -tubes), cripple);
 }
 
 void main()

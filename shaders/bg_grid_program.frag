@@ -11,45 +11,43 @@ vec2 rot(vec2 v, float a)
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
 }
 
-float ball(vec3 q, float m, float w)
+// Squared lengths of the three axis pipes of one lattice (the pairs yz, xz, xy of the clipped cell
+// offset a): pipes x, y and z of box2 on those pairs.
+vec3 pipe_squares(vec3 a)
 {
-    return length(mod(q, m) - m / 2.0) - w;
+    return vec3(dot(a.yz, a.yz), dot(a.xz, a.xz), dot(a.xy, a.xy));
 }
 
-float box2(vec2 q, float m, float w)
+// The smallest of the three pipe lengths: the root of the smallest squared length.
+float nearest_pipe(vec3 squares)
 {
-    return length(max(abs(mod(q, m) - m / 2.0) - w, 0.0));
+    return sqrt(min(min(squares.x, squares.y), squares.z));
 }
 
-// The bars, pipes and balls.
+// The bars, pipes and balls. min(cube_x - P, cube_y - P, cube_z - P) is min(cube_x, cube_y,
+// cube_z) - P: subtracting P keeps the order.
 float scene1(vec3 q)
 {
-    float cube_x = box2(q.yz, 2.0, 0.125);
-    float cube_y = box2(q.xz, 2.0, 0.125);
-    float cube_z = box2(q.xy, 2.0, 0.125);
-    float pipe_x = box2(q.yz, 0.25, 0.08125);
-    float pipe_y = box2(q.xz, 0.25, 0.08125);
-    float pipe_z = box2(q.xy, 0.25, 0.08125);
-    float pipes = pipe_x + pipe_y + pipe_z;  // P, the three pipe grids together
-    float cut = ball(q, 2.0, 0.825);
-    float ball1 = ball(q, 2.0, 0.35);
-    float ball2 = ball(q, 2.0, 0.2);
-    float tube_x = box2(q.yz, 2.0, 0.025);
-    float tube_y = box2(q.xz, 2.0, 0.025);
-    float tube_z = box2(q.xy, 2.0, 0.025);
-    return min(min(max(max(min(min(cube_x - pipes, cube_y - pipes), cube_z - pipes), cut), -ball1), ball2),
-               min(min(tube_x, tube_y), tube_z));
+    vec3 lattice = abs(mod(q, 2.0) - 1.0);
+    float cube = nearest_pipe(pipe_squares(max(lattice - 0.125, 0.0)));
+    vec3 pipe_sq = pipe_squares(max(abs(mod(q, 0.25) - 0.125) - 0.08125, 0.0));
+    float pipes = sqrt(pipe_sq.x) + sqrt(pipe_sq.y) + sqrt(pipe_sq.z);  // P, the three pipe grids together
+    float cell = length(mod(q, 2.0) - 1.0);
+    float cut = cell - 0.825;
+    float ball1 = cell - 0.35;
+    float ball2 = cell - 0.2;
+    float tube = nearest_pipe(pipe_squares(max(lattice - 0.025, 0.0)));
+    return min(min(max(max(cube - pipes, cut), -ball1), ball2), tube);
 }
 
 // The thin lasers and the glow around the lattice points.
 float scene2(vec3 q)
 {
-    float laser_x = box2(q.yz, 2.0, 0.0125);
-    float laser_y = box2(q.xz, 2.0, 0.0125);
-    float laser_z = box2(q.xy, 2.0, 0.0125);
-    float light = ball(q, 2.0, 0.05);
-    float glow = ball(q, 2.0, 0.2);
-    return max(min(min(min(laser_x, laser_y), laser_z), glow), light);
+    float laser = nearest_pipe(pipe_squares(max(abs(mod(q, 2.0) - 1.0) - 0.0125, 0.0)));
+    float cell = length(mod(q, 2.0) - 1.0);
+    float light = cell - 0.05;
+    float glow = cell - 0.2;
+    return max(min(laser, glow), light);
 }
 
 void main()

@@ -6,6 +6,10 @@ uniform float value;
 
 const float PI = 3.14159265358979323846;
 
+// cos and sin of the waves' phases 2 time (x) and 4 time (y): the same for every step.
+vec2 wave_cos;
+vec2 wave_sin;
+
 vec2 rot(vec2 v, float a)
 {
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
@@ -16,12 +20,22 @@ float ball(vec3 q, float m, float w)
     return length(mod(q, m) - m / 2.0) - w;
 }
 
+// 2 PI x, 2 PI y and 2 PI z are eight times the quarter-PI angles, and half-PI twice them: every
+// wave comes from the sine and cosine of PI q / 4 through the double-angle identities.
 float scene(vec3 q)
 {
+    vec3 s1 = sin(0.25 * PI * q);
+    vec3 c1 = cos(0.25 * PI * q);
+    vec3 s2 = 2.0 * s1 * c1;
+    vec3 c2 = 1.0 - 2.0 * s1 * s1;
+    vec3 s4 = 2.0 * s2 * c2;
+    vec3 c4 = 1.0 - 2.0 * s2 * s2;
+    vec3 s8 = 2.0 * s4 * c4;
+    vec3 c8 = 1.0 - 2.0 * s4 * s4;
     float ground = q.y + 0.75;
-    float mountain = 4.0 + 2.0 * sin(0.25 * PI * q.x) + 2.0 * cos(0.25 * PI * q.y) + 2.0 * sin(0.25 * PI * q.z)
-        + 0.5 * sin(2.0 * PI * q.x - 2.0 * time) + 0.5 * cos(2.0 * PI * q.y - 4.0 * time) + 0.5 * sin(2.0 * PI * q.z);
-    float pike = ball(q, 4.0, 0.5 * cos(0.5 * PI * q.x) + 0.5 * sin(0.5 * PI * q.y) + 0.5 * cos(0.5 * PI * q.z));
+    float mountain = 4.0 + 2.0 * s1.x + 2.0 * c1.y + 2.0 * s1.z
+        + 0.5 * (s8.x * wave_cos.x - c8.x * wave_sin.x) + 0.5 * (c8.y * wave_cos.y + s8.y * wave_sin.y) + 0.5 * s8.z;
+    float pike = length(mod(q, 4.0) - 2.0) - (0.5 * c2.x + 0.5 * s2.y + 0.5 * c2.z);
     return max(ground + mountain, -mountain - pike);
 }
 
@@ -30,16 +44,38 @@ void main()
     vec2 position = gl_TexCoord[0].xy / resolution;
     vec2 p = -1.0 + 2.0 * position;
     float speed = 0.5 * time;
+    wave_cos = cos(vec2(2.0, 4.0) * time);
+    wave_sin = sin(vec2(2.0, 4.0) * time);
 
     vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
     d.yz = rot(d.yz, 1.325);
     d.zx = rot(d.zx, 0.5 * PI * sin(0.125 * PI * speed) - 0.0625 * value);
     vec3 o = vec3(6.0 * sin(0.25 * PI * speed), 1.25 - 1.25 * value, 12.0 * cos(0.125 * PI * speed) - speed);
 
-    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    // 64 steps, no hit test: the final t is used whether or not a surface was reached. A step
+    // that brings back one of the last four values starts a cycle the remaining steps only go
+    // round, so the march stops there with the value its last step would end on.
     float t = 0.0;
+    float t1 = -1.0e30;
+    float t2 = -2.0e30;
+    float t3 = -3.0e30;
+    float next = 0.0;
+    float steps = 64.0;
     for (int i = 0; i < 64; i++) {
-        t = t + 0.25 * scene(o + t * d);
+        next = t + 0.25 * scene(o + t * d);
+        if (next == t || next == t1 || next == t2 || next == t3) {
+            steps = float(i);
+            break;
+        }
+        t3 = t2;
+        t2 = t1;
+        t1 = t;
+        t = next;
+    }
+    if (steps < 64.0) {
+        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
+        float back = period - 1.0 - mod(63.0 - steps, period);
+        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
     }
     vec3 hit = o + t * d;
     vec2 h = vec2(0.25, -1.25);

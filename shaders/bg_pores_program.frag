@@ -35,10 +35,30 @@ void main()
     d.xy = rot(d.xy, 0.25 * speed);
     vec3 o = vec3(0.0, 0.0, speed * (0.125 + 0.375 * (1.0 - value)));
 
-    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    // 96 steps, no hit test: the final t is used whether or not a surface was reached. A step
+    // that brings back one of the last four values starts a cycle the remaining steps only go
+    // round, so the march stops there with the value its last step would end on.
     float t = 0.0;
+    float t1 = -1.0e30;
+    float t2 = -2.0e30;
+    float t3 = -3.0e30;
+    float next = 0.0;
+    float steps = 96.0;
     for (int i = 0; i < 96; i++) {
-        t = t + scene(o + t * d);
+        next = t + scene(o + t * d);
+        if (next == t || next == t1 || next == t2 || next == t3) {
+            steps = float(i);
+            break;
+        }
+        t3 = t2;
+        t2 = t1;
+        t1 = t;
+        t = next;
+    }
+    if (steps < 96.0) {
+        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
+        float back = period - 1.0 - mod(95.0 - steps, period);
+        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
     }
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.0025, 0.0025);

@@ -13,24 +13,16 @@ vec2 rot(vec2 v, float a)
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
 }
 
-float ball(vec3 q, float m, float w)
-{
-    return length(mod(q, m) - m / 2.0) - w;
-}
-
-float box2(vec2 q, float m, float w)
-{
-    return length(max(abs(mod(q, m) - m / 2.0) - w, 0.0));
-}
-
 float scene(vec3 q)
 {
-    float big = ball(q, 0.25, 0.25);
-    float hole = ball(q, 0.25, 0.141875);
-    float pipe_x = box2(q.yz, 0.0625, 0.0171875);
-    float pipe_y = box2(q.xz, 0.0625, 0.0171875);
-    float pipe_z = box2(q.xy, 0.0625, 0.0171875);
-    return max(max(big, -hole), max(pipe_x, max(pipe_y, pipe_z)));
+    float cell = length(mod(q, 0.25) - 0.125);
+    float big = cell - 0.25;
+    float hole = cell - 0.141875;
+    // The three pipe grids share one cell offset, and the largest of their lengths is the root of
+    // the largest squared length: one square root for the three.
+    vec3 a = max(abs(mod(q, 0.0625) - 0.03125) - 0.0171875, 0.0);
+    float pipes = sqrt(max(dot(a.yz, a.yz), max(dot(a.xz, a.xz), dot(a.xy, a.xy))));
+    return max(max(big, -hole), pipes);
 }
 
 void main()
@@ -45,10 +37,30 @@ void main()
     d.xy = rot(d.xy, -0.5 * speed);
     vec3 o = vec3(0.125 - 0.25 * cos(0.25 * PI * speed), 0.125 + 0.25 * sin(0.25 * PI * speed), 0.125 * speed);
 
-    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    // 96 steps, no hit test: the final t is used whether or not a surface was reached. A step
+    // that brings back one of the last four values starts a cycle the remaining steps only go
+    // round, so the march stops there with the value its last step would end on.
     float t = 0.0;
+    float t1 = -1.0e30;
+    float t2 = -2.0e30;
+    float t3 = -3.0e30;
+    float next = 0.0;
+    float steps = 96.0;
     for (int i = 0; i < 96; i++) {
-        t = t + scene(o + t * d);
+        next = t + scene(o + t * d);
+        if (next == t || next == t1 || next == t2 || next == t3) {
+            steps = float(i);
+            break;
+        }
+        t3 = t2;
+        t2 = t1;
+        t1 = t;
+        t = next;
+    }
+    if (steps < 96.0) {
+        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
+        float back = period - 1.0 - mod(95.0 - steps, period);
+        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
     }
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.00025, 0.00025);

@@ -6,29 +6,43 @@ uniform float value;
 
 const float PI = 3.14159265358979323846;
 
-float speed;
+// cos and sin of the tubes' phase, 4 speed: the same for every step of every pixel.
+float phase_cos;
+float phase_sin;
 
 vec2 rot(vec2 v, float a)
 {
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
 }
 
-float ball(vec3 q, float m, float w)
-{
-    return length(mod(q, m) - m / 2.0) - w;
-}
-
+// The multiples of PI x and PI z the scene needs come from one cosine of PI x and the sine and
+// cosine of PI z / 2 through the double- and triple-angle identities.
 float scene(vec3 q)
 {
+    float cx1 = cos(PI * q.x);
+    float cx2 = 2.0 * cx1 * cx1 - 1.0;
+    float cx4 = 2.0 * cx2 * cx2 - 1.0;
+    float cx6 = cx2 * (4.0 * cx2 * cx2 - 3.0);
+    float sz_half = sin(0.5 * PI * q.z);
+    float cz_half = cos(0.5 * PI * q.z);
+    float sz1 = 2.0 * sz_half * cz_half;
+    float cz1 = 1.0 - 2.0 * sz_half * sz_half;
+    float sz2 = 2.0 * sz1 * cz1;
+    float cz2 = 1.0 - 2.0 * sz1 * sz1;
+    float sz4 = 2.0 * sz2 * cz2;
+    float cz3 = cz1 * (4.0 * cz1 * cz1 - 3.0);
+    float cz6 = 2.0 * cz3 * cz3 - 1.0;
+
     float ground = q.y + 0.75;
-    float t1 = length(abs(mod(q, 2.0) - 1.0)) - 1.35 + 0.05 * cos(4.0 * PI * q.x) + 0.05 * sin(4.0 * PI * q.z);
-    float t3 = length(max(abs(mod(q, 2.0) - 1.0).xz - 1.0, 0.5)) - 0.075 + 0.1 * cos(36.0 * q.y);
-    float t5 = length(mod(q, 0.5) - 0.25) - 0.975;
-    float bubble = ball(q, 0.1, 0.75 + 0.25 * cos(PI * q.z) + 0.25 * cos(PI * q.x));
-    float hole = length(abs(mod(q.xz, 1.0) - 0.5)) - 0.05;
-    float tube_p = 2.0 - 0.25 * sin(0.5 * PI * q.z);
-    float tube_w = 0.025 * tube_p + 0.05 * tube_p * cos(6.0 * PI * q.x) * sin(6.0 * PI * q.y) * cos(6.0 * PI * q.z)
-        + 0.025 * tube_p * sin(0.5 * PI * q.z + 4.0 * speed);
+    float t1 = length(abs((q - 2.0 * floor(q * 0.5)) - 1.0)) - 1.35 + 0.05 * cx4 + 0.05 * sz4;
+    // abs(mod(q, 2) - 1) - 1 is never above 0, so the max with 0.5 is always 0.5.
+    float t3 = length(vec2(0.5)) - 0.075 + 0.1 * cos(36.0 * q.y);
+    float t5 = length((q - 0.5 * floor(q * 2.0)) - 0.25) - 0.975;
+    float bubble = length(mod(q, 0.1) - 0.05) - (0.75 + 0.25 * cz1 + 0.25 * cx1);
+    float hole = length(abs(fract(q.xz) - 0.5)) - 0.05;
+    float tube_p = 2.0 - 0.25 * sz_half;
+    float tube_w = 0.025 * tube_p + 0.05 * tube_p * cx6 * sin(6.0 * PI * q.y) * cz6
+        + 0.025 * tube_p * (sz_half * phase_cos + cz_half * phase_sin);
     float tube = length(abs(mod(q.xy, tube_p) - tube_p / 2.0)) - tube_w;
     return min(max(min(-t1, max(-hole - 0.375 * t5, ground + bubble)), t3 + t5), tube);
 }
@@ -37,7 +51,9 @@ void main()
 {
     vec2 position = gl_TexCoord[0].xy / resolution;
     vec2 p = -1.0 + 2.0 * position;
-    speed = 0.5 * time;
+    float speed = 0.5 * time;
+    phase_cos = cos(4.0 * speed);
+    phase_sin = sin(4.0 * speed);
 
     vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
     d.yz = rot(d.yz, 0.25 * PI * sin(0.125 * PI * speed) - 0.25 * value);
@@ -45,10 +61,30 @@ void main()
     d.xy = rot(d.xy, 0.125 * PI * cos(0.125 * PI * speed));
     vec3 o = vec3(1.5 * cos(0.125 * PI * speed), 4.0 - 3.0 * sin(0.125 * PI * speed) + 0.125 * value, -1.0 - speed);
 
-    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    // 64 steps, no hit test: the final t is used whether or not a surface was reached. A step
+    // that brings back one of the last four values starts a cycle the remaining steps only go
+    // round, so the march stops there with the value its last step would end on.
     float t = 0.0;
+    float t1 = -1.0e30;
+    float t2 = -2.0e30;
+    float t3 = -3.0e30;
+    float next = 0.0;
+    float steps = 64.0;
     for (int i = 0; i < 64; i++) {
-        t = t + 0.625 * scene(o + t * d);
+        next = t + 0.625 * scene(o + t * d);
+        if (next == t || next == t1 || next == t2 || next == t3) {
+            steps = float(i);
+            break;
+        }
+        t3 = t2;
+        t2 = t1;
+        t1 = t;
+        t = next;
+    }
+    if (steps < 64.0) {
+        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
+        float back = period - 1.0 - mod(63.0 - steps, period);
+        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
     }
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.025, 0.0125);

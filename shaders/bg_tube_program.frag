@@ -16,12 +16,19 @@ float ball(vec2 q, float m, float w)
     return length(mod(q, m) - m / 2.0) - w;
 }
 
+// cos(8 PI z) is cos(PI z / 2) doubled four times (the double-angle identity).
 float scene(vec3 q)
 {
-    float m = 4.0 + 2.0 * cos(0.5 * PI * q.z);
-    float v = 0.05 * cos(4.0 * PI * q.y) + 0.025 * cos(8.0 * PI * q.z);
-    float tunnel1 = ball(q.xy, 2.0, 0.21 * m + v);
-    float tunnel2 = ball(q.xy, 2.0, 0.20 * m + v + 0.0025 * sin(32.0 * PI * q.x));
+    float cz_half = cos(0.5 * PI * q.z);
+    float cz1 = 2.0 * cz_half * cz_half - 1.0;
+    float cz2 = 2.0 * cz1 * cz1 - 1.0;
+    float cz4 = 2.0 * cz2 * cz2 - 1.0;
+    float cz8 = 2.0 * cz4 * cz4 - 1.0;
+    float m = 4.0 + 2.0 * cz_half;
+    float v = 0.05 * cos(4.0 * PI * q.y) + 0.025 * cz8;
+    float cell = length(mod(q.xy, 2.0) - 1.0);
+    float tunnel1 = cell - (0.21 * m + v);
+    float tunnel2 = cell - (0.20 * m + v + 0.0025 * sin(32.0 * PI * q.x));
     float hole = ball(q.yz, 0.875, 0.30625);
     return min(min(min(-tunnel1, tunnel2), 1.0), hole);
 }
@@ -36,10 +43,30 @@ void main()
     d.xy = rot(d.xy, -PI - 0.5 * speed);
     vec3 o = vec3(1.0, 1.0, 1.0 - 5.0 * speed);
 
-    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    // 96 steps, no hit test: the final t is used whether or not a surface was reached. A step
+    // that brings back one of the last four values starts a cycle the remaining steps only go
+    // round, so the march stops there with the value its last step would end on.
     float t = 0.0;
+    float t1 = -1.0e30;
+    float t2 = -2.0e30;
+    float t3 = -3.0e30;
+    float next = 0.0;
+    float steps = 96.0;
     for (int i = 0; i < 96; i++) {
-        t = t + 0.625 * scene(o + t * d);
+        next = t + 0.625 * scene(o + t * d);
+        if (next == t || next == t1 || next == t2 || next == t3) {
+            steps = float(i);
+            break;
+        }
+        t3 = t2;
+        t2 = t1;
+        t1 = t;
+        t = next;
+    }
+    if (steps < 96.0) {
+        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
+        float back = period - 1.0 - mod(95.0 - steps, period);
+        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
     }
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.0012, 0.001);

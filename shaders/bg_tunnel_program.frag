@@ -16,16 +16,25 @@ float ball(vec2 q, float m, float w)
     return length(mod(q, m) - m / 2.0) - w;
 }
 
+// The waves along z at PI, 2 PI and 8 PI come from one sine and cosine of PI z through the
+// double-angle identities; the fine ripple at 128 PI z keeps its own cosine.
 float scene(vec3 q)
 {
-    float tunnel1 = ball(q.xy, 2.0, 0.45);
-    float tunnel2 = ball(q.xy, 2.0, 0.425 + 0.025 * cos(8.0 * PI * q.y) + 0.025 * cos(8.0 * PI * q.z));
+    float sz1 = sin(PI * q.z);
+    float cz1 = cos(PI * q.z);
+    float sz2 = 2.0 * sz1 * cz1;
+    float cz2 = 1.0 - 2.0 * sz1 * sz1;
+    float cz4 = 2.0 * cz2 * cz2 - 1.0;
+    float cz8 = 2.0 * cz4 * cz4 - 1.0;
+    float tube_cell = length(mod(q.xy, 2.0) - 1.0);
+    float tunnel1 = tube_cell - 0.45;
+    float tunnel2 = tube_cell - (0.425 + 0.025 * cos(8.0 * PI * q.y) + 0.025 * cz8);
     float hole1 = ball(q.xz, 1.0, 0.5);
     float hole2 = ball(q.yz, 0.25, 0.09375);
-    float hole3 = ball(q.xy, 0.5, 0.125 + 0.125 * sin(2.0 * PI * q.z));
-    float tube_p = 0.5 + 0.075 * sin(PI * q.z);
+    float hole3 = ball(q.xy, 0.5, 0.125 + 0.125 * sz2);
+    float tube_p = 0.5 + 0.075 * sz1;
     float tube = ball(q.xy, tube_p, 0.025 * tube_p + 0.00125 * cos(128.0 * PI * q.z));
-    float bubble = ball(q.yz, 0.05, 0.025 + 0.025 * cos(2.0 * PI * q.z));
+    float bubble = ball(q.yz, 0.05, 0.025 + 0.025 * cz2);
     return max(min(min(-tunnel1, mix(tunnel2, -bubble, 0.375)), max(min(-hole1, hole2), -hole3)), -tube);
 }
 
@@ -40,10 +49,30 @@ void main()
     d.xy = rot(d.xy, -0.5 * speed);
     vec3 o = vec3(1.0 - 0.325 * sin(0.25 * PI * speed), 1.0, 0.5 - 2.5 * speed);
 
-    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    // 80 steps, no hit test: the final t is used whether or not a surface was reached. A step
+    // that brings back one of the last four values starts a cycle the remaining steps only go
+    // round, so the march stops there with the value its last step would end on.
     float t = 0.0;
+    float t1 = -1.0e30;
+    float t2 = -2.0e30;
+    float t3 = -3.0e30;
+    float next = 0.0;
+    float steps = 80.0;
     for (int i = 0; i < 80; i++) {
-        t = t + 0.875 * scene(o + t * d);
+        next = t + 0.875 * scene(o + t * d);
+        if (next == t || next == t1 || next == t2 || next == t3) {
+            steps = float(i);
+            break;
+        }
+        t3 = t2;
+        t2 = t1;
+        t1 = t;
+        t = next;
+    }
+    if (steps < 80.0) {
+        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
+        float back = period - 1.0 - mod(79.0 - steps, period);
+        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
     }
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.0025, 0.002);

@@ -22,11 +22,12 @@ vec2 zoom(vec2 p, float r)
     return vec2(p.x * z - 0.5, p.y * z - 0.5);
 }
 
-// Black outside -1..0; inside, the repeat wrap maps -1..0 onto the whole texture.
+// Black outside -1..0; inside, the repeat wrap maps -1..0 onto the whole texture. The texel is
+// scaled by 1 or 0 rather than branched around: the rasterizer runs both sides of a branch.
 vec3 fetch(vec2 u)
 {
-    if (u.x < -1.0 || u.x > 0.0 || u.y < -1.0 || u.y > 0.0) return vec3(0.0);
-    return texture2D(texture, u).rgb;
+    vec2 inside = step(-1.0, u) * step(u, vec2(0.0));
+    return texture2D(texture, u).rgb * (inside.x * inside.y);
 }
 
 float random(vec2 v)

@@ -43,12 +43,35 @@ TEST(app_command_line, options_are_read) {
     EXPECT_TRUE(o.deterministic());
 }
 
+TEST(app_command_line, capture_options_are_read) {
+    AppOptions o;
+    ASSERT_EQ(parse({"--capture", "x.mp4", "--segment", "3/8", "--quality", "best", "--lossless", "--fps", "30"}, &o),
+              ParseResult::ok);
+    EXPECT_EQ(o.segment_index, 3);
+    EXPECT_EQ(o.segment_count, 8);
+    EXPECT_EQ(o.quality, 2);
+    EXPECT_TRUE(o.lossless);
+    AppOptions j;
+    ASSERT_EQ(parse({"--capture", "frames", "--jobs", "6"}, &j), ParseResult::ok);
+    EXPECT_EQ(j.jobs, 6);
+    AppOptions join;
+    ASSERT_EQ(parse({"--join", "out.mp4", "b.mp4", "a.mp4"}, &join), ParseResult::ok);
+    EXPECT_STREQ(join.join, "out.mp4");
+    ASSERT_EQ(join.join_part_count, 2);
+    EXPECT_STREQ(join.join_parts[0], "b.mp4");
+    EXPECT_STREQ(join.join_parts[1], "a.mp4");
+}
+
 TEST(app_command_line, bad_input_gives_one_line) {
     const std::vector<std::vector<const char*>> cases = {
         {"--bogus"},          {"--size"},           {"--size", "1280"},     {"--size", "100x100"},
         {"--size", "axb"},    {"--fps", "0"},       {"--fps", "60fps"},     {"--screenshot", "1"},
         {"--screenshot", "x:/a.png"}, {"--screenshot", "-1:/a.png"}, {"--screenshot", "1:"}, {"--tune"},
         {"--render-audio"},
+        {"--capture", "x", "--jobs", "0"}, {"--capture", "x", "--jobs", "two"}, {"--jobs", "2"},
+        {"--capture", "x", "--segment", "0/4"}, {"--capture", "x", "--segment", "5/4"}, {"--capture", "x", "--segment", "4"},
+        {"--capture", "x", "--segment", "1/2", "--jobs", "2"}, {"--capture", "x", "--quality", "high"},
+        {"--lossless"}, {"--join", "out.mp4"}, {"--capture", "x", "--join", "out.mp4", "a.mp4"},
     };
     for (const auto& args : cases) {
         AppOptions o;

@@ -2,11 +2,17 @@
 // which the pictures' clock, the schedule and the recorded audio agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/capture.h"
+#include "app/frame_writer.h"
 #include "app/deterministic_run.h"
 #include "app/render_audio.h"
 #include "audio/wav_file.h"
@@ -48,6 +54,124 @@ TEST(app_capture, bad_ranges_are_refused_with_one_line) {
             EXPECT_EQ(std::string(error).find('\n'), std::string::npos);
         }
     }
+}
+
+TEST(app_capture, segments_cover_the_range_frame_for_frame) {
+    const struct { int64_t first, end; int n; } cases[] = {
+        {0, 14515, 1}, {0, 14515, 7}, {0, 14515, 45}, {6000, 6010, 10}, {3, 10, 3}, {115, 230, 4},
+    };
+    for (const auto& c : cases) {
+        const CaptureRange range{c.first, c.end};
+        int64_t next = c.first, shortest = c.end, longest = 0;
+        for (int k = 1; k <= c.n; ++k) {
+            const CaptureRange s = segment_range(range, k, c.n);
+            EXPECT_EQ(s.first_frame, next) << "segment " << k << " of " << c.n << " leaves a gap or overlaps";
+            shortest = std::min(shortest, s.end_frame - s.first_frame);
+            longest = std::max(longest, s.end_frame - s.first_frame);
+            next = s.end_frame;
+        }
+        EXPECT_EQ(next, c.end) << c.n;
+        EXPECT_LE(longest - shortest, 1) << "segments of " << c.n << " are uneven";
+        EXPECT_GE(shortest, 1);
+    }
+}
+
+TEST(app_capture, segment_notes_read_back_and_foreign_text_is_refused) {
+    SegmentNote note;
+    note.index = 3;
+    note.count = 45;
+    note.frames = {968, 1290};
+    note.range = {0, 14515};
+    note.fps = 60;
+    SegmentNote back;
+    ASSERT_TRUE(parse_segment_note(format_segment_note(note), &back));
+    EXPECT_EQ(back.index, 3);
+    EXPECT_EQ(back.count, 45);
+    EXPECT_EQ(back.frames.first_frame, 968);
+    EXPECT_EQ(back.frames.end_frame, 1290);
+    EXPECT_EQ(back.range.end_frame, 14515);
+    EXPECT_EQ(back.fps, 60);
+    const std::string refused[] = {
+        "", "Lavf59.27.100", "driftwane segment 4 of 3 frames 0 to 1 of 0 to 3 at 60 fps",
+        "driftwane segment 0 of 3 frames 0 to 1 of 0 to 3 at 60 fps",
+        "driftwane segment 1 of 3 frames 0 to 1 of 0 to 3 at 60 fps and more",
+        "driftwane segment 1 of 3 frames 0 to 1 of 5 to 3 at 60 fps",
+    };
+    for (const std::string& text : refused) EXPECT_FALSE(parse_segment_note(text, &back)) << text;
+}
+
+TEST(app_capture, job_count_follows_the_option_the_processors_and_the_range) {
+    const struct { int jobs; double to; int fps; int segment_count; int processors; int expected; } cases[] = {
+        {4, -1, 60, 0, 15, 4},   // as asked
+        {0, -1, 60, 0, 15, 7},   // chosen: two rasterizer threads a process
+        {0, -1, 60, 0, 1, 1},    // one processor: one process
+        {8, 3, 60, 0, 15, 1},    // 3 s of frames are not worth a second process
+        {8, 10, 60, 0, 15, 5},   // 10 s: one process per 2 s
+        {8, -1, 60, 4, 15, 1},   // a segment is one process
+    };
+    for (const auto& c : cases) {
+        AppOptions o;
+        o.capture = "out";
+        o.jobs = c.jobs;
+        o.to = c.to;
+        o.fps = c.fps;
+        o.segment_count = c.segment_count;
+        o.segment_index = c.segment_count > 0 ? 1 : 0;
+        EXPECT_EQ(capture_job_count(o, c.processors), c.expected) << c.jobs << " " << c.to << " " << c.processors;
+    }
+}
+
+// The writer threads: every frame handed over is written once, one writer keeps the order, and a
+// failed write stops the writer taking frames.
+struct WriteLog {
+    std::mutex mutex;
+    std::vector<int64_t> indices;
+    std::vector<uint8_t> first_bytes;
+    int64_t fail_at = -1;
+};
+
+bool log_write(void* user, int64_t index, const uint8_t* rgb) {
+    auto* log = static_cast<WriteLog*>(user);
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->indices.push_back(index);
+    log->first_bytes.push_back(rgb[0]);
+    return index != log->fail_at;
+}
+
+TEST(app_capture, frame_writer_writes_every_frame_once_in_order_with_one_thread) {
+    for (int threads : {1, 3}) {
+        WriteLog log;
+        {
+            FrameWriter writer(16, 3, threads, log_write, &log);
+            for (int64_t i = 0; i < 200; ++i) {
+                uint8_t* pixels = writer.acquire();
+                ASSERT_NE(pixels, nullptr);
+                std::fill_n(pixels, 16, static_cast<uint8_t>(i));
+                writer.submit(i);
+            }
+            EXPECT_TRUE(writer.finish());
+        }
+        ASSERT_EQ(log.indices.size(), 200u) << threads;
+        for (size_t i = 0; i < log.indices.size(); ++i)
+            EXPECT_EQ(log.first_bytes[i], static_cast<uint8_t>(log.indices[i])) << "a buffer was reused too early";
+        if (threads == 1) {
+            EXPECT_TRUE(std::is_sorted(log.indices.begin(), log.indices.end()));
+        } else {
+            EXPECT_EQ(std::set<int64_t>(log.indices.begin(), log.indices.end()).size(), 200u);
+        }
+    }
+    WriteLog failing;
+    failing.fail_at = 5;
+    FrameWriter writer(16, 2, 1, log_write, &failing);
+    int64_t handed = 0;
+    for (; handed < 100; ++handed) {
+        uint8_t* pixels = writer.acquire();
+        if (!pixels) break;
+        pixels[0] = 0;
+        writer.submit(handed);
+    }
+    EXPECT_FALSE(writer.finish());
+    EXPECT_LT(handed, 100) << "the writer kept taking frames after a failed write";
 }
 
 // One whole run at 30 fps, logic only: every bar's first frame is within one frame of the bar's

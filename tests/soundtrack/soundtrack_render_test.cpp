@@ -1,18 +1,22 @@
 // The soundtrack as the program renders it (driftwane --render-audio): loudness, true peak, samples
-// at the output limit, no bar after the boot screens that drops out, and low, mid and high bands in
-// every main section.
+// at the output limit, no bar after the boot screens that drops out, low, mid and high bands in
+// every main section, the balance of the top, the shape of the loudness over the piece and the
+// silence of the tail before the production starts over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/soundtrack/audio_measure.h"
+#include "tests/soundtrack/loudness_measure.h"
+#include "tests/soundtrack/soundtrack_sections.h"
+#include "tests/soundtrack/spectrum_measure.h"
 
 namespace {
 
-constexpr size_t bar_samples = 84672;
-constexpr size_t bar_count = 126;
 
 // The WAV is written by the ctest fixture soundtrack_render_audio (driftwane --render-audio).
 class SoundtrackRender : public testing::Test {
@@ -20,8 +24,16 @@ protected:
     static void SetUpTestSuite() {
         wav_ = new WavData;
         read_ok_ = read_wav_file(path_, *wav_);
+        track_ = new LoudnessTrack(loudness_track(*wav_));
     }
-    static void TearDownTestSuite() { delete wav_; }
+    static void TearDownTestSuite() {
+        delete wav_;
+        delete track_;
+    }
+    // Gated loudness of bars first to last (both included).
+    static double bars_lufs(size_t first, size_t last) {
+        return gated_loudness(*track_, first * bar_samples, (last - first + 1) * bar_samples);
+    }
     void SetUp() override {
         ASSERT_TRUE(read_ok_) << path_ << " is missing: run the test soundtrack_render_audio first";
         ASSERT_EQ(wav_->channels, 2);
@@ -30,18 +42,25 @@ protected:
     }
     static constexpr const char* path_ = SOUNDTRACK_WAV;
     static WavData* wav_;
+    static LoudnessTrack* track_;
     static bool read_ok_;
 };
 
 WavData* SoundtrackRender::wav_ = nullptr;
+LoudnessTrack* SoundtrackRender::track_ = nullptr;
 bool SoundtrackRender::read_ok_ = false;
 
 TEST_F(SoundtrackRender, LoudnessAndTruePeak) {
     const Loudness l = measure_loudness(path_);
     ASSERT_TRUE(l.ok) << l.error;
-    EXPECT_GE(l.integrated_lufs, -16.0);
-    EXPECT_LE(l.integrated_lufs, -12.0);
+    EXPECT_GE(l.integrated_lufs, -15.0);
+    EXPECT_LE(l.integrated_lufs, -13.0);
     EXPECT_LE(l.true_peak_dbtp, -1.0);
+    // Our own meter agrees with ffmpeg's, so the stretches measured below are measured right.
+    EXPECT_NEAR(gated_loudness(*track_, 0, wav_->values.size() / 2), l.integrated_lufs, 0.2);
+    const double peak = true_peak_dbtp(*wav_);
+    EXPECT_LE(peak, -1.0);
+    EXPECT_NEAR(peak, l.true_peak_dbtp, 0.5);
 }
 
 TEST_F(SoundtrackRender, AlmostNothingAtTheOutputLimit) {
@@ -75,6 +94,59 @@ TEST_F(SoundtrackRender, MainSectionsCoverLowMidAndHigh) {
             EXPECT_GT(db, loudest - 30.0) << s.name << " " << band;
         }
     }
+}
+
+// A top that falls like a finished mix: from 1 to 16 kHz the long-term spectrum of the body of the
+// piece falls 4 to 6 dB per octave, at most 2 % of its energy lies above 12 kHz and no section has
+// more than 5 % there.
+TEST_F(SoundtrackRender, TopFallsAwayLikeAFinishedMix) {
+    const Spectrum body = average_spectrum(*wav_, body_first * bar_samples, (body_last - body_first + 1) * bar_samples);
+    const double tilt = spectral_tilt(body, 1000, 16000);
+    EXPECT_LE(tilt, -4.0);
+    EXPECT_GE(tilt, -6.0);
+    EXPECT_LE(band_share(body, 12000, 1e9), 0.02);
+    for (const Section& s : sections) {
+        const Spectrum part = average_spectrum(*wav_, s.first * bar_samples, (s.last - s.first + 1) * bar_samples);
+        EXPECT_LE(band_share(part, 12000, 1e9), 0.05) << s.name;
+    }
+}
+
+// The drop at bar 27 starts the loudest stretch so far, 1 LU above the climax of the build; the
+// finale is the loudest eight bars of the piece; and the long middle breathes: one of its 8-bar
+// sections stands 2 LU apart from both of its neighbours.
+TEST_F(SoundtrackRender, LoudnessFollowsTheForm) {
+    EXPECT_GE(bars_lufs(27, 30), bars_lufs(23, 26) + 1.0);
+    for (size_t first = 0; first + 4 <= 27; ++first)
+        EXPECT_GT(bars_lufs(27, 30), bars_lufs(first, first + 3)) << "bars " << first << "-" << first + 3;
+
+    const double finale = bars_lufs(109, 116);
+    for (size_t first = 0; first + 8 <= bar_count; ++first) {
+        if (first > 101 && first < 117) continue;  // stretches that share most of their bars with the finale
+        EXPECT_GT(finale, bars_lufs(first, first + 7)) << "bars " << first << "-" << first + 7;
+    }
+
+    const double loudness[] = {bars_lufs(59, 66), bars_lufs(69, 76), bars_lufs(77, 84), bars_lufs(85, 92)};
+    bool breathes = false;
+    for (size_t i = 1; i + 1 < std::size(loudness); ++i)
+        breathes = breathes || (std::fabs(loudness[i] - loudness[i - 1]) >= 2.0 && std::fabs(loudness[i] - loudness[i + 1]) >= 2.0);
+    EXPECT_TRUE(breathes) << "credits " << loudness[0] << ", tunnel " << loudness[1] << ", greetings " << loudness[2]
+                          << ", sponge " << loudness[3] << " LUFS";
+}
+
+// When the production starts over, the music has faded: the last 50 ms stay below -50 dBFS.
+TEST_F(SoundtrackRender, TailFadesBeforeTheRestart) {
+    const SpanLevel tail = measure_range(*wav_, bar_count * bar_samples - tail_samples, tail_samples);
+    EXPECT_LE(tail.rms_db, -50.0);
+    EXPECT_LE(tail.peak_db, -50.0);
+}
+
+// More than one progression: at most a quarter of the 4-bar stretches are matched chord for chord
+// (bar chromas, mean correlation 0.95 or more) by another stretch somewhere in the piece.
+TEST_F(SoundtrackRender, ProgressionsComeBackRarely) {
+    const std::vector<Chroma> bars = chroma_per_span(*wav_, bar_samples);
+    ASSERT_EQ(bars.size(), bar_count);
+    const size_t stretches = bar_count - 3, repeated = repeated_stretch_count(bars, 4, 0.95);
+    EXPECT_LE(4 * repeated, stretches) << repeated << " of " << stretches << " 4-bar stretches repeat";
 }
 
 }  // namespace

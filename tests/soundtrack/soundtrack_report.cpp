@@ -1,6 +1,7 @@
-// driftwane-soundtrack-report: the level of every bar of a rendered soundtrack as a table, and as a
-// plot (PNG): RMS as bars, peak as a line, the low, mid and high band levels as dots, the screens'
-// changes as vertical marks.
+// driftwane-soundtrack-report: the level and loudness of every bar of a rendered soundtrack, then
+// its sections (loudness, loudest moment, energy above 12 kHz), the long-term spectral tilt, true
+// peak, the level of the tail and how often the harmony repeats; and a plot (PNG): RMS as bars,
+// peak as a line, the low, mid and high band levels as dots, the screens' changes as vertical marks.
 //   driftwane-soundtrack-report OUT.wav [--plot LEVELS.png]
 #include <png.h>
 
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "tests/soundtrack/audio_measure.h"
+#include "tests/soundtrack/loudness_measure.h"
+#include "tests/soundtrack/soundtrack_sections.h"
+#include "tests/soundtrack/spectrum_measure.h"
 
 namespace {
 
-constexpr size_t bar_samples = 84672;
 // First bar of every screen after the first (the screen schedule).
 constexpr int screen_starts[] = {1, 2, 3, 27, 31, 35, 43, 51, 59, 63, 67, 69, 77, 85, 89, 93, 109, 116, 118};
 
@@ -116,15 +119,63 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<SpanLevel> bars = measure_spans(wav, bar_samples);
-    std::printf("bar   rms dBFS  peak dBFS   <150 Hz  150-4k Hz  >4k Hz\n");
-    for (size_t i = 0; i < bars.size(); ++i)
-        std::printf("%3zu   %7.1f   %7.1f    %7.1f   %7.1f   %7.1f\n", i, bars[i].rms_db, bars[i].peak_db, bars[i].low_db,
-                    bars[i].mid_db, bars[i].high_db);
+    const LoudnessTrack track = loudness_track(wav);
+    const std::vector<Chroma> chromas = chroma_per_span(wav, bar_samples);
+    std::printf("bar   rms dBFS  peak dBFS   <150 Hz  150-4k Hz  >4k Hz   LUFS  max M  chroma like  8 bars from here\n");
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const size_t at = i * bar_samples;
+        std::printf("%3zu   %7.1f   %7.1f    %7.1f   %7.1f   %7.1f  %6.1f %6.1f", i, bars[i].rms_db, bars[i].peak_db,
+                    bars[i].low_db, bars[i].mid_db, bars[i].high_db, gated_loudness(track, at, bar_samples),
+                    max_momentary(track, at, bar_samples));
+        size_t like = i;
+        double best = -2;
+        for (size_t j = 0; i < chromas.size() && j < chromas.size(); ++j)
+            if (j != i && chroma_similarity(chromas[i], chromas[j]) > best) best = chroma_similarity(chromas[i], chromas[j]), like = j;
+        std::printf("  %3zu %5.2f", like, best);
+        if (i + 8 <= bars.size()) std::printf("  %6.1f", gated_loudness(track, at, 8 * bar_samples));
+        std::printf("\n");
+    }
+    std::printf("\nsection              bars      LUFS  max M  >12 kHz %%\n");
+    for (const Section& s : sections) {
+        const size_t first = s.first * bar_samples, count = (s.last - s.first + 1) * bar_samples;
+        std::printf("%-18s %3zu-%-3zu  %6.1f %6.1f   %6.2f\n", s.name, s.first, s.last, gated_loudness(track, first, count),
+                    max_momentary(track, first, count), 100 * band_share(average_spectrum(wav, first, count), 12000, 1e9));
+    }
+    const Spectrum body = average_spectrum(wav, body_first * bar_samples, (body_last - body_first + 1) * bar_samples);
+    std::printf("\nbars %zu-%zu: tilt %.2f dB/octave from 1 to 16 kHz, %.2f %% of the energy above 12 kHz, %.2f %% above 4 kHz\n",
+                body_first, body_last, spectral_tilt(body, 1000, 16000), 100 * band_share(body, 12000, 1e9),
+                100 * band_share(body, 4000, 1e9));
+    const size_t total = wav.values.size() / 2;
+    const SpanLevel tail = measure_range(wav, total - std::min(total, tail_samples), tail_samples);
+    std::printf("last 50 ms: rms %.1f dBFS, peak %.1f dBFS; last values %d %d\n", tail.rms_db, tail.peak_db,
+                total ? wav.values[2 * total - 2] : 0, total ? wav.values[2 * total - 1] : 0);
+    std::printf("bars with a near-identical chroma bar elsewhere: %zu of %zu (correlation >= 0.98); %zu (>= 0.95), %zu (>= 0.99)\n",
+                repeated_chroma_count(chromas, 0.98), chromas.size(), repeated_chroma_count(chromas, 0.95),
+                repeated_chroma_count(chromas, 0.99));
+    auto section_of = [](size_t bar) {
+        for (size_t i = 0; i < std::size(sections); ++i)
+            if (bar >= sections[i].first && bar <= sections[i].last) return i;
+        return std::size(sections);
+    };
+    size_t across = 0;
+    for (size_t i = 0; i < chromas.size(); ++i)
+        for (size_t j = 0; j < chromas.size(); ++j)
+            if (section_of(i) != section_of(j) && chroma_similarity(chromas[i], chromas[j]) >= 0.98) {
+                ++across;
+                break;
+            }
+    std::printf("bars with a near-identical chroma bar (>= 0.98) in another section: %zu of %zu\n", across, chromas.size());
+    const size_t stretches = chromas.size() >= 4 ? chromas.size() - 3 : 0;
+    std::printf("4-bar stretches matched bar for bar by another 4-bar stretch: %zu of %zu (mean correlation >= 0.95); %zu (>= 0.93), %zu (>= 0.97)\n",
+                repeated_stretch_count(chromas, 4, 0.95), stretches, repeated_stretch_count(chromas, 4, 0.93),
+                repeated_stretch_count(chromas, 4, 0.97));
     const size_t limited = count_limited_values(wav);
     std::printf("values at +-%d: %zu of %zu (%.5f %%)\n", output_limit, limited, wav.values.size(),
                 100.0 * static_cast<double>(limited) / static_cast<double>(wav.values.size()));
+    std::printf("integrated loudness %.1f LUFS (gated, ours), true peak %.2f dBTP (4x oversampled)\n",
+                gated_loudness(track, 0, total), true_peak_dbtp(wav));
     const Loudness l = measure_loudness(argv[1]);
-    if (l.ok) std::printf("integrated loudness %.1f LUFS, true peak %.1f dBTP\n", l.integrated_lufs, l.true_peak_dbtp);
+    if (l.ok) std::printf("ffmpeg ebur128: integrated loudness %.1f LUFS, true peak %.1f dBTP\n", l.integrated_lufs, l.true_peak_dbtp);
     else std::printf("loudness: %s\n", l.error.c_str());
     if (plot_path) plot(bars, plot_path);
     return 0;

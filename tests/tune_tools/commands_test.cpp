@@ -54,13 +54,13 @@ TEST(Commands, BuildRefusesBadSongsWithOneErrorAndNoOutput) {
 
     const CommandResult missing = run({"build", dir + "/none.song", "-o", dir + "/none.bin"});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(missing.err.rfind("driftwane-tune: " + dir + "/none.song: cannot read", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err, "driftwane-tune: " + dir + "/none.song: no such file or directory\n");
     EXPECT_FALSE(fs::exists(dir + "/none.bin"));
 
     // An unwritable target: nothing is left behind, not even the temporary file.
     const CommandResult unwritable = run({"build", example("demo.song"), "-o", dir + "/no/such/dir/x.bin"});
     EXPECT_EQ(unwritable.code, 1);
-    EXPECT_EQ(unwritable.err.rfind("driftwane-tune: " + dir + "/no/such/dir/x.bin: cannot write", 0), 0u);
+    EXPECT_EQ(unwritable.err, "driftwane-tune: cannot write " + dir + "/no/such/dir/x.bin: No such file or directory\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // patches, bad.song
 }
 
@@ -151,7 +151,7 @@ TEST(Commands, DumpRefusesDamagedAndRejectedImages) {
     const std::pair<std::string, std::string> cases[] = {
         {"short.bin", "the image ends inside channel 1's notes (30 bytes, 36 needed)"},
         {"wrapped.bin", "the tune player rejects the image"},
-        {"none.bin", "cannot read: No such file or directory"},
+        {"none.bin", "no such file or directory"},
     };
     for (const auto& [file, message] : cases) {
         const CommandResult r = run({"dump", dir + "/" + file});

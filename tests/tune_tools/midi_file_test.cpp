@@ -240,3 +240,31 @@ TEST(MidiFile, EveryTruncationIsReportedAsDamage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gap between two events of a track that no four-byte delta time holds is refused (it used to be
+// written as a five-byte number, a file the importer then calls damaged). One tick less still fits.
+// Here the gap is in format 1's tempo track.
+TEST(MidiFile, GapsBeyondADeltaTimeAreRefusedOnExport) {
+    {
+        const int format = 1;
+        TuneData tune = compile_example_song();
+        const uint32_t from = tune.tempo.back().tick;
+        tune.tempo.push_back({from + 0x10000000u, 500000, 4, 4, 8});
+        Bytes file;
+        std::string error;
+        EXPECT_FALSE(tune_to_midi(tune, format, file, error)) << format;
+        EXPECT_EQ(error, "the 268435456 ticks from tick " + std::to_string(from) + " to tick " +
+                             std::to_string(from + 0x10000000u) +
+                             " are more than a MIDI delta time can hold (268,435,455)");
+        tune.tempo.back().tick = from + 0x0FFFFFFFu;
+        ASSERT_TRUE(tune_to_midi(tune, format, file, error)) << error;
+        TuneData back;
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(midi_to_tune(file, back, warnings, error)) << error;
+        EXPECT_EQ(back.tempo.back().tick, from + 0x0FFFFFFFu);
+    }
+}
+
+}  // namespace

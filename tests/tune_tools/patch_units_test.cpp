@@ -69,7 +69,7 @@ const std::vector<Case>& cases() {
         {false, "filter2.cutoff", vp_filter1_cutoff + 3, "440Hz", 440, cutoff_hz, true},
         {false, "env1.sustain", vp_env1_sustain, "-6dB", -6, [](int p, double) { return db(p / 128.0); }, false},
         {false, "osc1.volume", vp_osc1_volume, "-3dB", -3, [](int p, double) { return db(p / 128.0); }, false},
-        {false, "channel.volume", voice_param_count + cp_volume, "-10dB", -10,
+        {false, "channel.volume", static_cast<int32_t>(voice_param_count) + cp_volume, "-10dB", -10,
          [](int p, double) { return db(p / 128.0); }, false},
         {false, "osc2.transpose", vp_osc1_mode + 6 + 2, "-12st", -12, [](int p, double) { return p - 64.0; }, false},
         {false, "osc1.detune", vp_osc1_mode + 3, "+7ct", 7, [](int p, double) { return (p - 64) * 100.0 / 128.0; }, false},
@@ -107,8 +107,12 @@ TEST(PatchUnits, EveryUnitTakesTheNearestByte) {
             };
             SCOPED_TRACE(std::string(c.name) + " = " + c.text + " at " + std::to_string(rate) + " Hz: byte " +
                          std::to_string(raw) + " means " + std::to_string(c.value(raw, rate)));
-            if (raw > 0) EXPECT_LE(distance(raw), distance(raw - 1));
-            if (raw < 127) EXPECT_LE(distance(raw), distance(raw + 1));
+            if (raw > 0) {
+                EXPECT_LE(distance(raw), distance(raw - 1));
+            }
+            if (raw < 127) {
+                EXPECT_LE(distance(raw), distance(raw + 1));
+            }
             // and close: within 7% for times and rates, a step of the byte otherwise
             EXPECT_LT(distance(raw), c.ratio ? 0.07 : std::fabs(c.value(raw + (raw < 127 ? 1 : -1), rate) - c.value(raw, rate)));
             // What extract and dump show beside the byte is the same meaning.

@@ -164,3 +164,29 @@ TEST(StudioCommands, StarterPatchesBuildAndRender) {
 }
 
 }  // namespace
+
+namespace {
+
+// --patches may name a song (or an image) instead of a folder: the bank compiler takes its sounds
+// and names, so a MIDI file comes back with the song's patch block and names.
+TEST(StudioCommands, ImportMidiTakesTheSoundsOfASong) {
+    const std::string dir = scratch_dir("import_bank");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    ASSERT_EQ(run({"export-midi", dir + "/demo.bin", "-o", dir + "/demo.mid"}).code, 0);
+    for (const std::string& sounds : {example("demo.song"), dir + "/demo.bin"}) {
+        const Result r = run({"import-midi", dir + "/demo.mid", "--patches", sounds, "-o", dir + "/again.bin"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<uint8_t> image;
+        TuneData first, again;
+        std::string error;
+        ASSERT_TRUE(read_binary_file(dir + "/demo.bin", image, error));
+        ASSERT_TRUE(decode_tune_image(image.data(), image.size(), first, error));
+        ASSERT_TRUE(read_binary_file(dir + "/again.bin", image, error));
+        ASSERT_TRUE(decode_tune_image(image.data(), image.size(), again, error));
+        EXPECT_EQ(again.patches, first.patches) << sounds;
+        EXPECT_EQ(again.program_names, first.program_names) << sounds;
+        for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(again.channels[c], first.channels[c]) << c;
+    }
+}
+
+}  // namespace

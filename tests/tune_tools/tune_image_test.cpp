@@ -215,4 +215,23 @@ TEST(TuneImage, NamesSurviveWithoutChangingWhatThePlayerPlays) {
     EXPECT_TRUE(back.program_names.empty());
 }
 
+// The reader and the player take the same ticks per beat, so `dump` never sees one the player
+// refuses (0 used to reach a division by zero in its timing columns).
+TEST(TuneImage, ReaderAndPlayerAgreeOnTicksPerBeat) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(encode_tune_image(small_tune(), image, error)) << error;
+    for (const uint32_t ticks : {0u, 1u, 429496u, 429497u, 0xFFFFFFFFu}) {
+        for (int i = 0; i < 4; ++i) image[i] = static_cast<uint8_t>(ticks >> (8 * i));
+        TuneData tune;
+        const bool decoded = decode_tune_image(image.data(), image.size(), tune, error);
+        EXPECT_EQ(decoded, tune_player_accepts(image, error)) << ticks;
+        EXPECT_EQ(decoded, ticks >= 1 && ticks <= 429496) << ticks;
+        if (!decoded) {
+            decode_tune_image(image.data(), image.size(), tune, error);
+            EXPECT_EQ(error, "ticks per beat must be 1 to 429,496, not " + std::to_string(ticks));
+        }
+    }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@ usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MED
               and the display mode change on a 1280 x 720 screen
   sound       windows-checks.exe sound: the DirectSound ring on a PulseAudio null sink
   screenshot  --screenshot at 1 s and 30 s matches the Linux build's pictures
+  capture     --capture x.mp4 with no ffmpeg on PATH: one clear line and no file; a named encoder
+              is started with its arguments intact; a folder capture's frames equal the Linux build's
   live        starts full screen on a 1280 x 720 screen, renders, plays the soundtrack (recorded from
               the null sink, correlated with --render-audio), and ends with exit code 0 on Escape
               with no teardown error
@@ -114,8 +116,9 @@ class Session:
         subprocess.run([self.wine, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N",
                         "/f"], env=self.env, capture_output=True, timeout=120)
 
-    def run(self, args, timeout=120):
-        return subprocess.run([self.wine, *args], env=self.env, capture_output=True, text=True, timeout=timeout)
+    def run(self, args, timeout=120, cwd=None):
+        return subprocess.run([self.wine, *args], env=self.env, capture_output=True, text=True, timeout=timeout,
+                              cwd=cwd)
 
     def close(self):
         # The prefix's server ends a few seconds after its last program and saves the registry
@@ -216,6 +219,62 @@ def check_screenshot(args, exe, work):
         print(f"{name}: {compared.stdout.strip()}{compared.stderr.strip()}")
         if compared.returncode != 0:
             fail(f"the screenshots at {name} differ beyond the tolerance")
+
+
+def check_capture(args, exe, work):
+    session = Session(work, "1600x900x24", with_sound=False)
+    video = os.path.join(work, "windows_capture.mp4")
+    folder = os.path.join(work, "windows_frames")
+    shutil.rmtree(folder, ignore_errors=True)
+    try:
+        # Only the system's folders on PATH: no ffmpeg.exe there.
+        session.env["WINEPATH"] = ""
+        missing = session.run([exe, "--capture", video, "--to", "1", "--size", "400x225"], timeout=120)
+        lines = [line for line in missing.stderr.splitlines() if line.strip()]
+        print("without ffmpeg:", missing.stderr.strip())
+        if missing.returncode != 1 or not any("ffmpeg" in line and "PATH" in line for line in lines):
+            fail(f"no clear error without ffmpeg (exit {missing.returncode}): {missing.stderr.strip()}")
+        if os.path.exists(video):
+            fail("a refused capture left a file")
+        # With an encoder named: it is started with the arguments intact (one with a space, one with
+        # the filter's punctuation). Wine hands a Unix program no Windows pipe as its input, so the
+        # stand-in records its arguments and the capture then ends with the encoder's failure.
+        recorder = os.path.join(work, "fake-ffmpeg.sh")
+        log = os.path.join(work, "fake-ffmpeg.log")
+        with open(recorder, "w") as f:
+            f.write(f"#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '{log}'\n")
+        os.chmod(recorder, 0o755)
+        session.env["DRIFTWANE_FFMPEG"] = "Z:" + recorder.replace("/", "\\")
+        named = session.run([exe, "--capture", "my capture.mp4", "--to", "0.5", "--size", "400x225", "--fps", "10",
+                             "--jobs", "1"], timeout=150, cwd=work)
+        if named.returncode != 1 or "ffmpeg stopped taking frames" not in named.stderr:
+            fail(f"a failing encoder was not reported (exit {named.returncode}): {named.stderr.strip()}")
+        args_seen = open(log).read().splitlines() if os.path.exists(log) else []
+        print("encoder arguments:", args_seen)
+        for expected in (".my capture.mp4.part-video.mp4", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "libx264"):
+            if expected not in args_seen:
+                fail(f"the encoder did not get the argument {expected!r}: {args_seen}")
+        if any(name.startswith(".my capture") or name == "my capture.mp4" for name in os.listdir(work)):
+            fail("the failed capture left files behind")
+        made = session.run([exe, "--capture", folder, "--from", "30", "--to", "30.2", "--size", "400x225",
+                            "--fps", "10", "--jobs", "1"], timeout=150)
+        if made.returncode != 0:
+            fail(f"driftwane.exe --capture FOLDER ended with {made.returncode}: {made.stderr.strip()}")
+    finally:
+        session.close()
+    linux = os.path.join(work, "linux_frames")
+    shutil.rmtree(linux, ignore_errors=True)
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", DRIFTWANE_NO_DIALOGS="1")
+    result = subprocess.run([args.linux, "--capture", linux, "--from", "30", "--to", "30.2", "--size", "400x225",
+                             "--fps", "10", "--jobs", "1"], env=env, capture_output=True, text=True, timeout=150)
+    if result.returncode != 0:
+        fail(f"the Linux build's folder capture ended with {result.returncode}: {result.stderr.strip()}")
+    for name in ("frame_000000.png", "frame_000001.png"):
+        compared = subprocess.run([args.compare, "image", os.path.join(linux, name), os.path.join(folder, name),
+                                   "2.0", "0.005"], capture_output=True, text=True)
+        print(f"{name}: {compared.stdout.strip()}{compared.stderr.strip()}")
+        if compared.returncode != 0:
+            fail(f"the Windows capture's {name} differs from the Linux build's beyond the tolerance")
 
 
 def check_live(args, exe, work, full_screen=True):
@@ -329,7 +388,8 @@ def main():
     parser.add_argument("--linux", required=True)
     parser.add_argument("--compare", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("check", choices=["imports", "zip", "resources", "window", "sound", "screenshot", "live"])
+    parser.add_argument("check", choices=["imports", "zip", "resources", "window", "sound", "screenshot", "capture",
+                                          "live"])
     args = parser.parse_args()
     exe = os.path.join(args.windows_build, "app", "driftwane.exe")
     if not os.path.isfile(exe):
@@ -348,6 +408,8 @@ def main():
         run_checks(args.windows_build, work, ["sound"], with_sound=True)
     elif args.check == "screenshot":
         check_screenshot(args, exe, work)
+    elif args.check == "capture":
+        check_capture(args, exe, work)
     else:
         check_live(args, exe, work, full_screen=True)
         check_live(args, exe, work, full_screen=False)

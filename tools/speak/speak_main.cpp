@@ -8,6 +8,7 @@
 
 #include "audio/wav_file.h"
 #include "tools/speak/speak_render.h"
+#include "tools/speak/speak_text_check.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     if (!text) fail_usage("no text given");
     if (!output) fail_usage("no output file given (-o FILE.wav)");
     settings.text = text;
+    const std::string warning = speak_text_warning(text);
+    if (!warning.empty()) std::fprintf(stderr, "driftwane-speak: warning: %s\n", warning.c_str());
 
     std::vector<float> samples;
     speak_render(settings, samples);
@@ -111,8 +114,9 @@ int main(int argc, char** argv) {
         float scaled = std::fmax(-1.0f, std::fmin(1.0f, v)) * 32767.0f;
         pcm[i] = static_cast<int16_t>(std::lrint(scaled));
     }
-    if (!write_wav_file(output, pcm.data(), pcm.size(), 2, settings.sample_rate)) {
-        std::fprintf(stderr, "driftwane-speak: cannot write '%s'\n", output);
+    std::string error;
+    if (!write_wav_file(output, pcm.data(), pcm.size(), 2, settings.sample_rate, &error)) {
+        std::fprintf(stderr, "driftwane-speak: %s\n", error.c_str());
         return 1;
     }
     double seconds = static_cast<double>(samples.size() / 2) / settings.sample_rate;

@@ -32,11 +32,21 @@ struct OutEvent {
     std::vector<uint8_t> bytes;
 };
 
-void put_track(std::vector<uint8_t>& out, const std::vector<OutEvent>& events, uint32_t end_tick) {
+constexpr uint32_t max_delta_ticks = 0x0FFFFFFF;  // what four bytes of a variable-length number hold
+
+bool delta_fits(uint32_t from, uint32_t to, std::string& error) {
+    if (to - from <= max_delta_ticks) return true;
+    error = "the " + std::to_string(to - from) + " ticks from tick " + std::to_string(from) + " to tick " +
+            std::to_string(to) + " are more than a MIDI delta time can hold (268,435,455)";
+    return false;
+}
+
+bool put_track(std::vector<uint8_t>& out, const std::vector<OutEvent>& events, uint32_t end_tick, std::string& error) {
     std::vector<uint8_t> track;
     uint32_t tick = 0;
     uint8_t running = 0;
     for (const OutEvent& e : events) {
+        if (!delta_fits(tick, e.tick, error)) return false;
         put_vlq(track, e.tick - tick);
         tick = e.tick;
         const uint8_t status = e.bytes[0];
@@ -46,11 +56,13 @@ void put_track(std::vector<uint8_t>& out, const std::vector<OutEvent>& events, u
         running = channel_message ? status : 0;
         track.insert(track.end(), e.bytes.begin() + static_cast<long>(first), e.bytes.end());
     }
+    if (!delta_fits(tick, std::max(end_tick, tick), error)) return false;
     put_vlq(track, std::max(end_tick, tick) - tick);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
     out.insert(out.end(), {'M', 'T', 'r', 'k'});
     put_u32_be(out, static_cast<uint32_t>(track.size()));
     out.insert(out.end(), track.begin(), track.end());
+    return true;
 }
 
 // The channel's events in the order the player sends them at each tick: program change, controllers
@@ -364,12 +376,13 @@ bool tune_to_midi(const TuneData& tune, int format, std::vector<uint8_t>& file, 
         std::stable_sort(all.begin(), all.end(), [](const OutEvent& a, const OutEvent& b) { return a.tick < b.tick; });
         put_u16_be(out, 1);
         put_u16_be(out, tune.ticks_per_beat);
-        put_track(out, all, end);
+        if (!put_track(out, all, end, error)) return false;
     } else {
         put_u16_be(out, static_cast<uint32_t>(1 + channels.size()));
         put_u16_be(out, tune.ticks_per_beat);
-        put_track(out, tempo, end);
-        for (const auto& events : channels) put_track(out, events, events.empty() ? 0 : events.back().tick);
+        if (!put_track(out, tempo, end, error)) return false;
+        for (const auto& events : channels)
+            if (!put_track(out, events, events.empty() ? 0 : events.back().tick, error)) return false;
     }
     file = std::move(out);
     return true;

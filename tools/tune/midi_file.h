@@ -11,7 +11,7 @@
 #include "tools/tune/tune_data.h"
 
 // False when the tune cannot be written as a MIDI file (ticks per beat above 32,767, a time-signature
-// denominator that is not a power of two).
+// denominator that is not a power of two, more than 268,435,455 ticks between two events of a track).
 bool tune_to_midi(const TuneData& tune, int format, std::vector<uint8_t>& file, std::string& error);
 
 // Fills the tempo map, ticks per beat, length and the channel lists of `tune` (the blocks are left as

@@ -97,7 +97,9 @@ private:
                 time_.usec_per_beat = parse_tempo(line, 1);
             } else if (key == "patches") {
                 once(line);
-                line.token(1, "a patch directory");
+                const std::string& t = line.token(1, "a patch directory");
+                const std::string dir = t.front() == '"' ? unquote(line, 1) : t;
+                if (dir.find('\0') != std::string::npos) line.fail("a patch directory name cannot hold a NUL byte");
                 end_of_line(line, 2);
                 patches_line_ = &line;
             } else if (key == "speech") {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/safe_file.h"
+
 void TextLine::fail(const std::string& what) const {
     throw TextError(file + ":" + std::to_string(number) + ": " + what);
 }
@@ -89,9 +91,9 @@ void split_assignment(TextLine& line) {
         t.insert(t.begin() + 1, "=");
         if (!value.empty()) t.insert(t.begin() + 2, value);
     } else if (t.size() > 1 && t[1].size() > 1 && t[1][0] == '=') {
-        const std::string value = t[1].substr(1);
-        t[1] = "=";
-        t.insert(t.begin() + 2, value);
+        std::string value = t[1].substr(1);
+        t.erase(t.begin() + 1);
+        t.insert(t.begin() + 1, {std::string(1, '='), std::move(value)});
     }
 }
 
@@ -155,17 +157,7 @@ std::string quote(const std::string& bytes) {
 }
 
 bool read_binary_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": read error";
-        return false;
-    }
-    return true;
+    return read_input_file(path.c_str(), out, error);
 }
 
 bool read_text_file(const std::string& path, std::string& out, std::string& error) {
@@ -176,18 +168,5 @@ bool read_text_file(const std::string& path, std::string& out, std::string& erro
 }
 
 bool write_file_atomically(const std::string& path, const void* data, size_t size, std::string& error) {
-    const std::string temporary = path + ".partial";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = path + ": cannot write: " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot write: " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return write_output_file(path.c_str(), data, size, error);
 }

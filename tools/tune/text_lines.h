@@ -43,9 +43,9 @@ std::string unquote(const TextLine& line, size_t token);
 // The quoted form of a byte string, escaping bytes outside printable ASCII.
 std::string quote(const std::string& bytes);
 
-// Whole files. read_text_file fails with "<path>: cannot read".
+// Whole files (platform/safe_file.h): "<path>: is a directory", "<path>: no such file or directory".
 bool read_text_file(const std::string& path, std::string& out, std::string& error);
 bool read_binary_file(const std::string& path, std::vector<uint8_t>& out, std::string& error);
-// Writes through a temporary file beside the target and renames it, so a failed write leaves no
-// partial output.
+// Writes by the output rule of platform/safe_file.h: a failed write leaves no partial output and
+// the old file as it was; failures read "cannot write <path>: <reason>".
 bool write_file_atomically(const std::string& path, const void* data, size_t size, std::string& error);

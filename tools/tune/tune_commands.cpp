@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "platform/safe_file.h"
+#include "tools/tune/bank.h"
 #include "tools/tune/midi_file.h"
 #include "tools/tune/mix_report.h"
 #include "tools/tune/patch_text.h"
@@ -92,6 +94,14 @@ int usage_error(std::string& err, const Command& c, const std::string& message) 
     return 2;
 }
 
+// False when the command's -o names one of its inputs (an output never overwrites what it reads).
+bool output_is_new(const Arguments& a, std::string& error) {
+    const std::string& target = a.options.at("-o");
+    for (const std::string& input : a.positional)
+        if (!output_differs_from_input(target.c_str(), input.c_str(), error)) return false;
+    return true;
+}
+
 const Command& command(const char* name) {
     for (const Command& c : commands())
         if (std::string(c.name) == name) return c;
@@ -107,6 +117,7 @@ int build(const Arguments& a, std::string& out, std::string& err) {
     std::string error;
     SongBuild result;
     const std::string& target = a.options.at("-o");
+    if (!output_is_new(a, error)) return fail(err, error);
     if (!build_song_file(a.positional[0], image, error, &result)) return fail(err, error);
     warn(err, result.warnings);
     if (!write_file_atomically(target, image.data(), image.size(), error)) return fail(err, error);
@@ -134,11 +145,19 @@ int dump(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
-// A length in seconds, 0 to 3,600.
-bool parse_seconds(const std::string& text, double& seconds) {
+// The value of option `name` in seconds, 0 to 3,600, if given; false with a message naming the value.
+bool parse_seconds(const Arguments& a, const std::string& name, double& seconds, std::string& message) {
+    const auto found = a.options.find(name);
+    if (found == a.options.end()) return true;
+    const std::string& text = found->second;
     char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && seconds >= 0.0 && seconds <= 3600.0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 3600.0)) {
+        message = name + " takes 0 to 3600 seconds, not '" + text + "'";
+        return false;
+    }
+    seconds = value;
+    return true;
 }
 
 bool parse_selection(const Arguments& a, uint16_t& muted, std::string& error) {
@@ -163,11 +182,11 @@ int render(const Arguments& a, std::string& out, std::string& err) {
     const Command& c = command("render");
     double seconds = 0.0, tail = 2.0, start = 0.0;
     const bool fixed = a.has("--seconds");
-    if ((fixed && !parse_seconds(a.options.at("--seconds"), seconds)) ||
-        (a.has("--tail") && !parse_seconds(a.options.at("--tail"), tail)) ||
-        (a.has("--start") && !parse_seconds(a.options.at("--start"), start)) || (fixed && a.has("--tail")))
-        return usage_error(err, c, "--start, --seconds and --tail take 0 to 3600 seconds; --seconds and --tail not both");
     std::string error;
+    if (!parse_seconds(a, "--seconds", seconds, error) || !parse_seconds(a, "--tail", tail, error) ||
+        !parse_seconds(a, "--start", start, error))
+        return usage_error(err, c, error);
+    if (fixed && a.has("--tail")) return usage_error(err, c, "--seconds and --tail not both");
     uint16_t muted = 0;
     uint32_t first_bar = 0, last_bar = 0;
     if (!parse_selection(a, muted, error)) return usage_error(err, c, error);
@@ -175,7 +194,7 @@ int render(const Arguments& a, std::string& out, std::string& err) {
         return usage_error(err, c, error.empty() ? "--bars and --start not both" : error);
     std::vector<uint8_t> image;
     TuneData tune;
-    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    if (!output_is_new(a, error) || !read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
 
     StudioVersion timing;
     timing.tune = tune;
@@ -193,6 +212,12 @@ int render(const Arguments& a, std::string& out, std::string& err) {
     const uint64_t samples = fixed ? static_cast<uint64_t>(std::llround(seconds * 44100))
                                    : (end_sample > start_sample ? end_sample - start_sample : 0) +
                                          static_cast<uint64_t>(std::llround(tail * 44100));
+    if (a.has("--start") && start_sample > end_sample) {
+        char warning[160];
+        std::snprintf(warning, sizeof warning, "driftwane-tune: warning: --start %s is past the end of the tune (%.3f s)\n",
+                      a.options.at("--start").c_str(), end_sample / 44100.0);
+        err += warning;
+    }
 
     // The mix, then each sounding channel alone (for the report and the stems), a few at a time.
     const uint16_t sounding = static_cast<uint16_t>(sounding_channels(tune) & ~muted);
@@ -295,7 +320,7 @@ int export_midi(const Arguments& a, std::string& out, std::string& err) {
     std::vector<uint8_t> image, midi;
     TuneData tune;
     std::string error;
-    if (!read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
+    if (!output_is_new(a, error) || !read_tune_file(a.positional[0], image, tune, error)) return fail(err, error);
     const std::string& target = a.options.at("-o");
     if (!tune_to_midi(tune, format, midi, error)) return fail(err, a.positional[0] + ": " + error);
     std::vector<std::string> texts;
@@ -324,17 +349,27 @@ int import_midi(const Arguments& a, std::string& out, std::string& err) {
         return fail(err, error);
     TuneData tune;
     std::vector<std::string> warnings;
-    if (!read_binary_file(source, midi, error) || !load_patch_directory(a.options.at("--patches"), patches, error))
+    // The sounds come from a patch directory, or through the bank compiler from a song or an image.
+    const std::string& sounds = a.options.at("--patches");
+    std::error_code ec;
+    const bool directory = std::filesystem::is_directory(sounds, ec);
+    Bank bank;
+    if (!output_is_new(a, error) || !read_binary_file(source, midi, error) ||
+        (directory ? !load_patch_directory(sounds, patches, error) : !compile_bank(sounds, bank, error)))
         return fail(err, error);
     if (!midi_to_tune(midi, tune, warnings, error, options)) return fail(err, source + ": " + error);
     for (uint32_t ch = 0; ch < tune_channel_count; ++ch)
         for (const TuneEvent& e : tune.channels[ch].lists[tune_list_programs])
-            if (e.a >= patches.present.size() || !patches.present[e.a])
+            if (directory ? e.a >= patches.present.size() || !patches.present[e.a] : !bank_has_program(bank, e.a))
                 return fail(err, source + ": channel " + std::to_string(ch + 1) + " selects program " +
                                      std::to_string(e.a) + " at tick " + std::to_string(e.tick) +
-                                     ", which has no patch in " + a.options.at("--patches") +
-                                     " (--program-map FILE maps programs)");
-    put_patch_set(patches, tune);
+                                     ", which has no patch in " + sounds + " (--program-map FILE maps programs)");
+    if (directory) {
+        put_patch_set(patches, tune);
+    } else {
+        put_bank(bank, tune);
+        tune.program_names = bank.names;
+    }
     if (!encode_tune_image(tune, image, error)) return fail(err, source + ": " + error);
     const std::string& target = a.options.at("-o");
     if (!write_file_atomically(target, image.data(), image.size(), error)) return fail(err, error);
@@ -415,7 +450,8 @@ const std::vector<Command>& commands() {
          "[--stems DIR]",
          {"-o", "--seconds", "--tail", "--start", "--bars", "--solo", "--mute", "--stems"}, {}, {"-o"}, 1, render},
         {"export-midi", "export-midi TUNE.bin -o SONG.mid [--format 0|1]", {"-o", "--format"}, {}, {"-o"}, 1, export_midi},
-        {"import-midi", "import-midi SONG.mid --patches DIR -o TUNE.bin [--speech-channel N|none] [--program-map FILE]",
+        {"import-midi",
+         "import-midi SONG.mid --patches DIR|SONG|TUNE.bin -o TUNE.bin [--speech-channel N|none] [--program-map FILE]",
          {"-o", "--patches", "--speech-channel", "--program-map"}, {}, {"-o", "--patches"}, 1, import_midi},
         {"extract", "extract TUNE.bin -o DIR   (the patches, globals and speech texts as text)", {"-o"}, {}, {"-o"}, 1, extract},
     };

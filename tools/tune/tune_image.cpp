@@ -35,9 +35,13 @@ bool check_times(const std::vector<uint32_t>& ticks, const std::string& where, s
     return true;
 }
 
+std::string ticks_per_beat_error(uint32_t ticks) {
+    return "ticks per beat must be 1 to 429,496, not " + std::to_string(ticks);
+}
+
 bool check_tune(const TuneData& tune, std::string& error) {
-    if (tune.ticks_per_beat == 0 || tune.ticks_per_beat > 429496) {
-        error = "ticks per beat must be 1 to 429,496, not " + std::to_string(tune.ticks_per_beat);
+    if (!tune_ticks_per_beat_valid(tune.ticks_per_beat)) {
+        error = ticks_per_beat_error(tune.ticks_per_beat);
         return false;
     }
     std::vector<uint32_t> ticks;
@@ -153,6 +157,10 @@ bool decode_tune_image(const uint8_t* image, size_t size, TuneData& tune, std::s
     Reader in{image, size, 0, {}};
     TuneData t;
     t.ticks_per_beat = in.u32("the header");
+    if (in.failure.empty() && !tune_ticks_per_beat_valid(t.ticks_per_beat)) {
+        error = ticks_per_beat_error(t.ticks_per_beat);
+        return false;
+    }
     t.length_ticks = in.u32("the header");
     const uint32_t n = in.u32("the header");
     const uint8_t* map = in.take(10ull * n, "the tempo map");

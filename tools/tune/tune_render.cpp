@@ -47,13 +47,7 @@ Levels measure_levels(const int16_t* pcm, size_t values) {
 double peak_dbfs(int peak) { return peak ? 20.0 * std::log10(peak / 32768.0) : -200.0; }
 
 bool write_wav_atomically(const std::string& path, const std::vector<int16_t>& pcm, std::string& error) {
-    const std::string temporary = path + ".partial";
-    if (!write_wav_file(temporary.c_str(), pcm.data(), pcm.size()) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = path + ": cannot write";
-        return false;
-    }
-    return true;
+    return write_wav_file(path.c_str(), pcm.data(), pcm.size(), 2, 44100, &error);
 }
 
 bool render_tune_to_wav(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,

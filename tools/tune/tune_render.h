@@ -20,7 +20,7 @@ bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint
 Levels measure_levels(const int16_t* pcm, size_t values);
 double peak_dbfs(int peak);
 
-// Through a temporary file renamed at the end, so a failure leaves no file.
+// By the output rule of platform/safe_file.h: a failure leaves no file and the old one as it was.
 bool write_wav_atomically(const std::string& path, const std::vector<int16_t>& pcm, std::string& error);
 
 struct RenderSummary {

@@ -1,0 +1,209 @@
+#include "platform/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+constexpr int binary_flag = O_BINARY;
+int current_process_id() { return _getpid(); }
+#else
+constexpr int binary_flag = 0;
+int current_process_id() { return static_cast<int>(getpid()); }
+#endif
+
+std::string cannot_write(const std::string& path, const std::string& reason) {
+    return "cannot write " + path + ": " + reason;
+}
+
+// The system's text for err, starting in lower case so that it reads on after "PATH: ".
+std::string lower_reason(int err) {
+    std::string text = std::strerror(err);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// Follows a chain of symbolic links to the path they finally name (which may not exist). A loop is
+// left to the open that follows, which reports it.
+std::string resolve_links(std::string path) {
+#if !defined(_WIN32)
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return path;
+        std::string link(buffer.data(), static_cast<size_t>(n));
+        if (link[0] != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        }
+        path = link;
+    }
+#endif
+    return path;
+}
+
+// Creates a new file beside target that no one else has opened.
+int create_temporary(const std::string& target, std::string& name) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".tmp-" + std::to_string(current_process_id()) + "-" + std::to_string(counter++);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary_flag, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool output_file_open(OutputFile& out, const char* path, std::string& error) {
+    out = OutputFile{};
+    out.path = path;
+    out.target = resolve_links(path);
+    struct stat st;
+    const bool exists = stat(out.target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        error = cannot_write(out.path, std::strerror(errno));
+        return false;
+    }
+    if (exists && S_ISDIR(st.st_mode)) {
+        error = cannot_write(out.path, std::strerror(EISDIR));
+        return false;
+    }
+    int fd;
+    if (!exists || S_ISREG(st.st_mode)) {
+        fd = create_temporary(out.target, out.temporary);
+        if (fd < 0) {
+            out.temporary.clear();
+            error = cannot_write(out.path, std::strerror(errno));
+            return false;
+        }
+#if !defined(_WIN32)
+        if (exists) fchmod(fd, st.st_mode & 07777);  // the replacement keeps the old file's permissions
+#endif
+    } else {
+        // A device or a pipe: what is written goes to it; the node itself stays.
+        fd = open(out.target.c_str(), O_WRONLY | binary_flag);
+        if (fd < 0) {
+            error = cannot_write(out.path, std::strerror(errno));
+            return false;
+        }
+    }
+    out.file = fdopen(fd, "wb");
+    if (!out.file) {
+        const int err = errno;
+        close(fd);
+        output_file_discard(out);
+        error = cannot_write(out.path, std::strerror(err));
+        return false;
+    }
+    return true;
+}
+
+bool output_file_write(OutputFile& out, const void* data, size_t size) {
+    if (!out.file || out.error) return false;
+    if (size > 0 && std::fwrite(data, 1, size, out.file) != size) {
+        out.error = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool output_file_commit(OutputFile& out, std::string& error) {
+    if (!out.file) {
+        error = cannot_write(out.path, std::strerror(EBADF));
+        return false;
+    }
+    std::string reason;
+    if (out.error) reason = std::strerror(out.error);
+    errno = 0;
+    if (std::fflush(out.file) != 0 && reason.empty()) reason = std::strerror(errno ? errno : EIO);
+    if (std::ferror(out.file) && reason.empty()) reason = std::strerror(EIO);
+    if (std::fclose(out.file) != 0 && reason.empty()) reason = std::strerror(errno ? errno : EIO);
+    out.file = nullptr;
+    if (reason.empty() && !out.temporary.empty()) {
+        std::error_code ec;
+        std::filesystem::rename(out.temporary, out.target, ec);
+        if (ec) reason = ec.message();
+        else out.temporary.clear();
+    }
+    if (!reason.empty()) {
+        output_file_discard(out);
+        error = cannot_write(out.path, reason);
+        return false;
+    }
+    return true;
+}
+
+void output_file_discard(OutputFile& out) {
+    if (out.file) std::fclose(out.file);
+    out.file = nullptr;
+    if (!out.temporary.empty()) std::remove(out.temporary.c_str());
+    out.temporary.clear();
+}
+
+bool write_output_file(const char* path, const void* data, size_t size, std::string& error) {
+    OutputFile out;
+    if (!output_file_open(out, path, error)) return false;
+    output_file_write(out, data, size);
+    return output_file_commit(out, error);
+}
+
+bool output_differs_from_input(const char* output, const char* input, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(output, input, ec) && !ec) {
+        error = cannot_write(output, "it is also an input of this command");
+        return false;
+    }
+    return true;
+}
+
+bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
+    const std::string name = path;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        error = name + ": " + lower_reason(errno);
+        return false;
+    }
+    struct stat st;
+    std::string refusal;
+    if (fstat(fileno(file), &st) != 0) refusal = lower_reason(errno);
+    else if (S_ISDIR(st.st_mode)) refusal = lower_reason(EISDIR);
+    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) refusal = "is not a regular file";
+    if (!refusal.empty()) {
+        std::fclose(file);
+        error = name + ": " + refusal;
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    size_t n;
+    errno = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.insert(out.end(), chunk, chunk + n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) {
+        error = name + ": " + lower_reason(err ? err : EIO);
+        out.clear();
+        return false;
+    }
+    return true;
+}

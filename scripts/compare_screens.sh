@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Frame time of every screen for two builds of the director benchmark, run alternately on a machine
+# whose load drifts: ROUNDS runs of each, the median over the runs of each run's median frame time
+# per screen (the benchmark's own repetitions: the first one also pays for compiling the programs'
+# variants in a build that does not warm them up), the ratio old / new, and the worst and median
+# screens of each side.
+#   scripts/compare_screens.sh ROUNDS OLD_BENCH NEW_BENCH
+#   LP_NUM_THREADS=2 scripts/compare_screens.sh 5 /path/old/bench_director_bench build/bench/bench_director_bench
+# LP_NUM_THREADS (llvmpipe's rasterizer threads) is passed through; the programs are not pinned.
+set -euo pipefail
+if [ $# -lt 3 ]; then
+  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+fi
+rounds=$1
+old=$2
+new=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for r in $(seq "$rounds"); do
+  for side in old new; do
+    program=$old
+    [ "$side" = new ] && program=$new
+    SDL_VIDEODRIVER=offscreen DRIFTWANE_NO_DIALOGS=1 "$program" --benchmark_format=csv 2>/dev/null |
+      grep '^"draw_screen/.*_median"' |
+      awk -F, -v side="$side" '{ split($1, n, "/"); print side, n[2], $3 }' >> "$work/times"
+  done
+done
+echo "llvmpipe threads: ${LP_NUM_THREADS:-one per core}; $rounds runs each, median ms per frame"
+awk '
+  { t[$1, $2, ++n[$1, $2]] = $3; if ($2 + 0 > last) last = $2 + 0 }
+  function median(side, s,   k, m, i, j, v, a) {
+    m = n[side, s]
+    for (i = 1; i <= m; i++) a[i] = t[side, s, i]
+    for (i = 2; i <= m; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
+    return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+  }
+  END {
+    printf "%-8s %10s %10s %7s\n", "screen", "old ms", "new ms", "ratio"
+    for (s = 0; s <= last; s++) {
+      o[s] = median("old", s); w[s] = median("new", s)
+      printf "%-8d %10.2f %10.2f %7.2f\n", s, o[s], w[s], o[s] / w[s]
+      if (s == 0 || o[s] > worst_old) worst_old = o[s]
+      if (s == 0 || w[s] > worst_new) worst_new = w[s]
+      if (s == 0 || o[s] / w[s] < least) least = o[s] / w[s]
+      os[s + 1] = o[s]; ns[s + 1] = w[s]
+    }
+    count = last + 1
+    for (i = 2; i <= count; i++) { v = os[i]; for (j = i - 1; j >= 1 && os[j] > v; j--) os[j + 1] = os[j]; os[j + 1] = v }
+    for (i = 2; i <= count; i++) { v = ns[i]; for (j = i - 1; j >= 1 && ns[j] > v; j--) ns[j + 1] = ns[j]; ns[j + 1] = v }
+    mid = int((count + 1) / 2)
+    printf "worst screen  %8.2f %10.2f %7.2f\n", worst_old, worst_new, worst_old / worst_new
+    printf "median screen %8.2f %10.2f %7.2f\n", os[mid], ns[mid], os[mid] / ns[mid]
+    printf "least gain on one screen: %.2f\n", least
+  }' "$work/times"

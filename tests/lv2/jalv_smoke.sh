@@ -1,0 +1,55 @@
+#!/bin/sh
+# The plugin in a real host: jalv on JACK's dummy driver for ten seconds, a MIDI loop from jack_midiseq
+# played through it and recorded with jack_rec. Skips (exit 77) where jackd, jalv or the JACK example
+# clients are missing.
+#   jalv_smoke.sh DIRECTORY_HOLDING_driftwane.lv2
+set -u
+for tool in jackd jalv jack_lsp jack_connect jack_midiseq jack_rec sox; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+export JACK_DEFAULT_SERVER="driftwane_lv2_$$"
+export LV2_PATH="$(cd "$1" && pwd):/usr/lib/lv2"
+jackd_pid= jalv_pid= seq_pid=
+# Every process started here ends here: asked first, killed after three seconds.
+cleanup() {
+  for pid in $seq_pid $jalv_pid $jackd_pid; do kill "$pid" 2>/dev/null; done
+  for pid in $seq_pid $jalv_pid $jackd_pid; do
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
+    kill -9 "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; for f in "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
+wait_for_port() {
+  i=0
+  until jack_lsp 2>/dev/null | grep -qx "$1"; do
+    i=$((i + 1)); [ $i -gt 100 ] && fail "no JACK port $1"
+    sleep 0.1
+  done
+}
+
+jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+wait_for_port system:playback_1
+
+# jalv reads its commands from standard input: the preset list at once, the output controls at the end.
+(echo presets; sleep 10; echo monitors; sleep 1) | timeout 30 jalv -n driftwane urn:quillmoth:driftwane >"$work/jalv.log" 2>&1 &
+jalv_pid=$!
+wait_for_port driftwane:out_left
+jack_midiseq seq 24000 0 57 12000 12000 60 11000 >"$work/seq.log" 2>&1 &
+seq_pid=$!
+wait_for_port seq:out
+jack_connect seq:out driftwane:control || fail "cannot connect the MIDI loop"
+timeout 20 jack_rec -f "$work/out.wav" -d 8 driftwane:out_left driftwane:out_right >"$work/rec.log" 2>&1 || fail "jack_rec"
+wait "$jalv_pid"
+status=$?
+jalv_pid=
+[ $status -eq 0 ] || fail "jalv ended with status $status"
+grep -q "soundtrack: pad" "$work/jalv.log" || fail "jalv lists no presets"
+grep -q "^latency = 89" "$work/jalv.log" || grep -q "> latency = 89" "$work/jalv.log" || fail "the latency port does not read 89"
+peak=$(sox "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+echo "jalv ran 10 s; recorded peak $peak"
+awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the recording is silent (peak $peak)"

@@ -1,0 +1,84 @@
+// The synthesizer runs at the host's rate: a written A4 sounds at 440 Hz at every rate from 22,050
+// to 96,000 Hz, rates outside refuse to instantiate, and the reported latency is the main
+// compressor's delay.
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "tests/lv2/test_support.h"
+
+namespace {
+
+// The frequency of the left side from its rising zero crossings (interpolated), skipping the start.
+double measure_frequency(const std::vector<float>& out, double rate, double skip_seconds) {
+    double first = -1, last = -1;
+    long crossings = 0;
+    for (size_t i = static_cast<size_t>(skip_seconds * rate) + 1; 2 * i < out.size(); ++i) {
+        const float a = out[2 * (i - 1)], b = out[2 * i];
+        if (a < 0 && b >= 0) {
+            const double t = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0) first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+TEST(Lv2Pitch, WrittenA4Sounds440HzAtEveryRate) {
+    HostWorld world;
+    ASSERT_NE(world.plugin, nullptr);
+    std::mt19937 random(3);
+    for (const double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        HostInstance host(world, rate);
+        ASSERT_TRUE(host.ok());
+        load_bank(host, sine_bank);
+        const uint32_t block = 1 + random() % 4096;
+        const std::vector<float> out = play(host, {{0, note_on(0, 69, 100)}}, 2.0, rate, block);
+        const double f = measure_frequency(out, rate, 0.25);
+        std::printf("rate %.0f Hz, blocks of %u: A4 at %.4f Hz\n", rate, block, f);
+        EXPECT_NEAR(f, 440.0, 0.5);
+    }
+}
+
+TEST(Lv2Pitch, RatesOutsideTheSupportedRangeAreRefused) {
+    HostWorld world;
+    for (const double rate : {8000.0, 22049.0, 96001.0, 192000.0}) {
+        HostInstance host(world, rate);
+        EXPECT_FALSE(host.ok()) << rate;
+    }
+}
+
+// First sample whose level reaches a tenth of the output's peak.
+size_t onset(const std::vector<float>& out) {
+    const double threshold = 0.1 * peak(out);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) >= threshold) return i / 2;
+    return out.size();
+}
+
+TEST(Lv2Pitch, ReportedLatencyIsTheDelayOfTheMainCompressor) {
+    // The same sine with the main compressor on (lookahead 10: 441 samples at 44.1 per step) and off.
+    const std::string dir = scratch("latency");
+    std::filesystem::copy(sine_bank + "/0-sine.patch", dir + "/0-sine.patch");
+    std::ofstream(dir + "/main.globals") << "compressor.mode = peak\ncompressor.lookahead = 10\ncompressor.threshold = 127\n";
+    HostWorld world;
+    for (const double rate : {44100.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        HostInstance plain(world, rate), delayed(world, rate);
+        ASSERT_TRUE(plain.ok() && delayed.ok());
+        load_bank(plain, sine_bank);
+        load_bank(delayed, dir);
+        const std::vector<Played> note = {{1000, note_on(0, 69, 100)}};
+        const size_t plain_onset = onset(play(plain, note, 0.5, rate));
+        const size_t delayed_onset = onset(play(delayed, note, 0.5, rate));
+        EXPECT_EQ(plain.latency(), 0.0f);
+        EXPECT_GT(delayed.latency(), 0.0f);
+        EXPECT_EQ(static_cast<double>(delayed_onset - plain_onset), delayed.latency());
+        std::printf("rate %.0f Hz: latency reported %.0f, measured %zu samples\n", rate, delayed.latency(),
+                    delayed_onset - plain_onset);
+    }
+}
+
+}  // namespace
