@@ -193,7 +193,7 @@ private:
         paused = studio_.paused;
         loop = studio_.loop;
         audio_output_unlock(*output_);
-        std::fprintf(stderr, "\r\033[K bar %u:%u  [%s]  peak %6.1f dBFS  clips %llu  v%u%s%s", at.bar, at.beat + 1,
+        std::fprintf(stderr, "\r\033[K bar %u:%u  [%s]  peak %6.1f dBFS  clips %llu  v%u%s%s", at.bar, at.beat,
                      meters, peak > 0 ? 20.0 * std::log10(peak) : -99.9, static_cast<unsigned long long>(clipped),
                      v.number, loop ? "  loop" : "", paused ? "  paused" : "");
         std::fflush(stderr);
