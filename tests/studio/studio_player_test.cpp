@@ -20,7 +20,10 @@ std::unique_ptr<StudioVersion> version(int transpose) {
     for (int b = 0; b < 6; ++b) {
         text += "pattern p" + std::to_string(b) + " channel 1\n0 " + keys[b] + ":100/3\n8 " + keys[(b + 2) % 6] + "/3\n";
         text += "bar " + std::to_string(b) + ": p" + std::to_string(b);
-        if (transpose) text += std::string(1, '+') + std::to_string(transpose);
+        if (transpose) {
+            text += '+';
+            text += std::to_string(transpose);
+        }
         text += "\n";
     }
     text += "end 6\n";
