@@ -1,10 +1,11 @@
 #include "app/tune_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/safe_file.h"
 
 #if DRIFTWANE_TUNE_SOURCES
 #include "app/capture.h"
@@ -13,28 +14,19 @@
 #endif
 
 namespace {
-constexpr long max_tune_bytes = 4 << 20;  // a 1 MiB patch block plus every other section fits
 std::vector<uint8_t> tune_bytes;  // kept for the whole run
 
 #if !DRIFTWANE_TUNE_SOURCES
+constexpr long max_tune_bytes = 4 << 20;  // a 1 MiB patch block plus every other section fits
+
 bool read_image(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        std::fprintf(stderr, "driftwane: cannot read tune %s: %s\n", path, std::strerror(errno));
+    std::string error;
+    if (!read_input_file(path, tune_bytes, error)) {
+        std::fprintf(stderr, "driftwane: cannot read tune %s\n", error.c_str());
         return false;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size <= 0 || size > max_tune_bytes || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fprintf(stderr, "driftwane: %s is not a tune image (size %ld bytes)\n", path, size);
-        std::fclose(file);
-        return false;
-    }
-    tune_bytes.resize(static_cast<size_t>(size));
-    const size_t got = std::fread(tune_bytes.data(), 1, tune_bytes.size(), file);
-    std::fclose(file);
-    if (got != tune_bytes.size()) {
-        std::fprintf(stderr, "driftwane: cannot read tune %s\n", path);
+    if (tune_bytes.empty() || tune_bytes.size() > static_cast<size_t>(max_tune_bytes)) {
+        std::fprintf(stderr, "driftwane: %s is not a tune image (size %zu bytes)\n", path, tune_bytes.size());
         return false;
     }
     return true;
