@@ -54,6 +54,11 @@ public:
             say(options_.path + ": " + error);
             return 1;
         }
+        if (options_.first_bar + 1 >= first->bar_samples.size()) {
+            say(options_.path + ": the song has bars 0 to " + std::to_string(first->bar_samples.size() - 2) +
+                ", not bar " + std::to_string(options_.first_bar));
+            return 1;
+        }
         studio_create(studio_, *first, options_.first_bar, options_.last_bar, options_.loop);
         output_ = std::make_unique<AudioOutput>();
         if (!audio_output_start(*output_, studio_fill, &studio_, nullptr)) {
