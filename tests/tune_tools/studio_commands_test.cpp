@@ -75,7 +75,7 @@ TEST(StudioCommands, RenderSoloMuteBarsAndStems) {
 }
 
 TEST(StudioCommands, EveryCommandTakesHelp) {
-    for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract"}) {
+    for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract", "report"}) {
         const Result r = run({command, "--help"});
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: driftwane-tune ") + command + " ", 0), 0u) << r.out;
@@ -187,6 +187,27 @@ TEST(StudioCommands, ImportMidiTakesTheSoundsOfASong) {
         EXPECT_EQ(again.program_names, first.program_names) << sounds;
         for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(again.channels[c], first.channels[c]) << c;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// report: any WAV's levels per bar of a song's bars, then its loudness; no screen lines.
+TEST(StudioCommands, ReportGivesLevelsPerBarOfAnyWav) {
+    const std::string dir = scratch_dir("report");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/demo.wav"}).code, 0);
+    const Result r = run({"report", dir + "/demo.wav", "--tune", example("demo.song")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Four bars of 1.92 s (the tempo changes in bar 3), then the 2 s tail as bar 4.
+    for (const char* row : {"\n  0      0.00  ", "\n  1      1.92  ", "\n  3      5.76  ", "\n  4      "})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+    EXPECT_EQ(r.out.find("\n  5  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  mix "), std::string::npos) << r.out;
+    const Result bad = run({"report", dir + "/demo.bin"});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.err, "driftwane-tune: " + dir + "/demo.bin: expected a 16-bit stereo WAV file at 44,100 Hz\n");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "tools/tune/tune_image.h"
 #include "tools/tune/tune_play.h"
 #include "tools/tune/tune_render.h"
+#include "tools/tune/tune_source.h"
+#include "audio/wav_file.h"
 #include "tools/tune/tune_timing.h"
 
 namespace {
@@ -439,6 +441,36 @@ int extract(const Arguments& a, std::string& out, std::string& err) {
     return 0;
 }
 
+// The level report of any WAV: per bar of the tune given (or of the whole file) its peak and RMS,
+// then the loudness, loudness range and true peak of the file.
+int report(const Arguments& a, std::string& out, std::string& err) {
+    WavData wav;
+    if (!read_wav_file(a.positional[0].c_str(), wav) || wav.channels != 2 || wav.sample_rate != 44100)
+        return fail(err, a.positional[0] + ": expected a 16-bit stereo WAV file at 44,100 Hz");
+    std::vector<uint64_t> bars;
+    if (a.has("--tune")) {
+        TuneSource source;
+        std::string error;
+        if (!load_tune_source(a.options.at("--tune"), source, error)) return fail(err, error);
+        StudioVersion timing;
+        timing.tune = source.tune;
+        studio_time_version(timing, 0);
+        bars = timing.bar_samples;
+    }
+    const uint64_t samples = wav.values.size() / 2;
+    char line[160];
+    out = a.positional[0] + ": " + std::to_string(samples) + " samples\n";
+    if (!bars.empty()) out += "  bar    start s   peak dBFS   RMS dBFS\n";
+    for (size_t b = 0; b < bars.size() && bars[b] < samples; ++b) {
+        const uint64_t end = b + 1 < bars.size() ? std::min(bars[b + 1], samples) : samples;
+        const Levels l = measure_levels(wav.values.data() + 2 * bars[b], 2 * (end - bars[b]));
+        std::snprintf(line, sizeof line, "  %-5zu  %-8.2f  %9.1f  %9.1f\n", b, bars[b] / 44100.0, peak_dbfs(l.peak), l.rms_dbfs);
+        out += line;
+    }
+    out += mix_report({}, measure_levels(wav.values.data(), wav.values.size()), measure_loudness(wav.values, 44100));
+    return 0;
+}
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"build", "build SONG -o TUNE.bin", {"-o"}, {}, {"-o"}, 1, build},
@@ -454,6 +486,8 @@ const std::vector<Command>& commands() {
          "import-midi SONG.mid --patches DIR|SONG|TUNE.bin -o TUNE.bin [--speech-channel N|none] [--program-map FILE]",
          {"-o", "--patches", "--speech-channel", "--program-map"}, {}, {"-o", "--patches"}, 1, import_midi},
         {"extract", "extract TUNE.bin -o DIR   (the patches, globals and speech texts as text)", {"-o"}, {}, {"-o"}, 1, extract},
+        {"report", "report OUT.wav [--tune SONG|TUNE.bin]   (levels per bar and loudness of any WAV)", {"--tune"}, {}, {}, 1,
+         report},
     };
     return table;
 }
