@@ -54,7 +54,8 @@ int highest_controller(uint32_t channel, uint32_t controller) {
 // differ between the rates.
 std::string dry_patch_directory() {
     static const std::string dir = [] {
-        const std::string d = testing::TempDir() + "soundtrack_alias_patches";
+        // One folder per test: ctest runs the tests as parallel processes.
+        const std::string d = testing::TempDir() + "soundtrack_patches_" + testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
         for (const auto& entry : std::filesystem::directory_iterator(DRIFTWANE_SOURCE_DIR "/assets/tune/patches")) {
@@ -85,14 +86,15 @@ std::string flat_note_name(int key) {
 
 // One held note of `program` on channel 1 through the shipped patch, 1.5 s long.
 std::vector<uint8_t> single_note_image(const std::string& program, int key, int controller_1, int controller_2 = 0) {
-    const std::string text = "ticks_per_beat 144\ntempo 125\nrows_per_beat 16\npatches soundtrack_alias_patches\n"
+    const std::string dir = dry_patch_directory();
+    const std::string text = "ticks_per_beat 144\ntempo 125\nrows_per_beat 16\npatches " + dir + "\n"
                              "channel 1 program=" + program + " cc7=100\n"
                              "pattern note channel 1 bars 2\n0 cc1=" + std::to_string(controller_1) + " cc2=" + std::to_string(controller_2) + " " +
                              flat_note_name(key) + ":110/80\n"
                              "bar 0: note\nend 2\n";
     TuneData tune;
     std::string error;
-    EXPECT_TRUE(compile_song_text(text, dry_patch_directory() + "/../single_note.song", tune, error)) << error;
+    EXPECT_TRUE(compile_song_text(text, dir + "/../single_note.song", tune, error)) << error;
     std::vector<uint8_t> image;
     EXPECT_TRUE(encode_tune_image(tune, image, error)) << error;
     return image;
