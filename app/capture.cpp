@@ -101,16 +101,9 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     }
     if (!prepare_output(paths)) return 1;
 
-    auto remove_working_files = [&]() {
-        remove_quietly(paths.full_audio);
-        remove_quietly(paths.video);
-        remove_quietly(paths.muxed);
-        if (paths.mp4) remove_quietly(paths.audio);
-    };
-
     if (!deterministic_begin(options, job.records_audio ? paths.full_audio.string().c_str() : nullptr)) {
         std::fprintf(stderr, "driftwane: the production could not start for the capture\n");
-        remove_working_files();
+        remove_working_files(paths);
         return 1;
     }
     const int w = shell.window_width, h = shell.window_height;
@@ -195,11 +188,11 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     }
     if (ok && !interrupted && paths.mp4) {
         if (job.records_audio)
-            ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.muxed.string());
+            ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.finished);
         else
-            ok = std::rename(paths.video.string().c_str(), paths.muxed.string().c_str()) == 0;
+            ok = copy_video(ffmpeg, paths.video.string(), paths.finished);
         if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
-        if (ok) ok = put_output_in_place(paths);
+        if (ok) ok = commit_output(paths);
     }
     if (interrupted) {
         if (paths.mp4)
@@ -212,7 +205,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
                          static_cast<long long>(collected),
                          job.records_audio ? "" : " (segment 1 of the capture writes it)");
     }
-    remove_working_files();
+    remove_working_files(paths);
     return ok && !interrupted ? 0 : 1;
 }
 

@@ -61,12 +61,14 @@ int run_join(const AppOptions& options) {
     for (const Part& part : parts)
         files.push_back(VideoPart{part.path, part.note.frames.end_frame - part.note.frames.first_frame});
     const std::string list = paths.video.string() + ".txt";
-    bool ok = join_video_parts(ffmpeg, files, first.fps, list, files.front().path, paths.muxed.string());
+    bool ok = join_video_parts(ffmpeg, files, first.fps, list, files.front().path, paths.finished);
     remove_quietly(list);
     if (!ok) {
         std::fprintf(stderr, "driftwane: ffmpeg could not join the parts into %s\n", options.join);
-        remove_quietly(paths.muxed);
+        remove_working_files(paths);
         return 1;
     }
-    return put_output_in_place(paths) ? 0 : 1;
+    const bool committed = commit_output(paths);
+    remove_working_files(paths);
+    return committed ? 0 : 1;
 }

@@ -2,16 +2,22 @@
 
 #include <png.h>
 
+#include <string>
+
+#include "platform/safe_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "driftwane: cannot write %s: %s\n", path, std::strerror(errno));
+    OutputFile out;
+    std::string reason;
+    if (!output_file_open(out, path, reason)) {
+        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
         return false;
     }
+    FILE* file = out.file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
@@ -31,10 +37,14 @@ bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int heigh
         ok = false;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(file) != 0) ok = false;
     if (!ok) {
+        output_file_discard(out);
         std::fprintf(stderr, "driftwane: writing %s failed\n", path);
-        std::remove(path);
+        return false;
     }
-    return ok;
+    if (!output_file_commit(out, reason)) {
+        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
+        return false;
+    }
+    return true;
 }

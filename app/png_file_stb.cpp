@@ -9,6 +9,10 @@
 
 #include "app/png_file.h"
 
+#include <string>
+
+#include "platform/safe_file.h"
+
 namespace {
 
 unsigned char* deflate_fast(unsigned char* data, int length, int* out_length, int) {
@@ -32,25 +36,27 @@ unsigned char* deflate_fast(unsigned char* data, int length, int* out_length, in
 namespace {
 
 void write_to_file(void* context, void* data, int size) {
-    auto* state = static_cast<std::pair<std::FILE*, bool>*>(context);
-    if (std::fwrite(data, 1, static_cast<size_t>(size), state->first) != static_cast<size_t>(size)) state->second = false;
+    output_file_write(*static_cast<OutputFile*>(context), data, static_cast<size_t>(size));
 }
 
 }  // namespace
 
 bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "driftwane: cannot write %s: %s\n", path, std::strerror(errno));
+    OutputFile out;
+    std::string reason;
+    if (!output_file_open(out, path, reason)) {
+        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
         return false;
     }
-    std::pair<std::FILE*, bool> state{file, true};
     stbi_write_force_png_filter = 2;  // Up
-    bool ok = stbi_write_png_to_func(write_to_file, &state, width, height, 3, pixels, width * 3) != 0 && state.second;
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) {
+    if (stbi_write_png_to_func(write_to_file, &out, width, height, 3, pixels, width * 3) == 0) {
+        output_file_discard(out);
         std::fprintf(stderr, "driftwane: writing %s failed\n", path);
-        std::remove(path);
+        return false;
     }
-    return ok;
+    if (!output_file_commit(out, reason)) {
+        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
+        return false;
+    }
+    return true;
 }

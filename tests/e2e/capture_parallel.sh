@@ -119,7 +119,7 @@ if command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null; then
   DRIFTWANE_FFMPEG="$work/broken-ffmpeg" "$driftwane" --capture "$work/link.mp4" --to 1 --size 400x225 2> /dev/null &&
     fail "a broken encoder was reported as success"
   [ -L "$work/link.mp4" ] && [ "$(cat "$work/target.txt")" = "keep me" ] || fail "a failed capture touched the link"
-  ls -A "$work" | grep -q '\.part' && fail "working files were left behind"
+  ls -A "$work" | grep -q -e '\.part' -e '\.tmp-' && fail "working files were left behind"
   # A successful one writes through the link and leaves it a link.
   "$driftwane" --capture "$work/link.mp4" --to 1 --size 400x225 --jobs 1 2> /dev/null || fail "capture through a link"
   [ -L "$work/link.mp4" ] || fail "the link was replaced"
