@@ -84,7 +84,9 @@ std::string part_name(int k) {
 }  // namespace
 
 int default_capture_jobs(int processors) {
-    // Two rasterizer threads a process kept every core busy best on a 15-core machine.
+    // Two rasterizer threads a process: one process renders on few threads more efficiently than on
+    // many (its frames' set-up and read-back run on one), while each process also holds its own
+    // context, frame buffers and encoder, which keeps their number moderate.
     return std::max(1, std::min(16, processors / 2));
 }
 
