@@ -38,7 +38,8 @@ int run_join(const AppOptions& options) {
     for (size_t i = 0; i < parts.size(); ++i) {
         const SegmentNote& n = parts[i].note;
         const CaptureRange expected = segment_range(n.range, n.index, n.count);
-        if (n.count != first.count || n.fps != first.fps || n.range.first_frame != first.range.first_frame ||
+        if (n.count != first.count || n.fps != first.fps || n.width != first.width || n.height != first.height ||
+            n.lossless != first.lossless || n.range.first_frame != first.range.first_frame ||
             n.range.end_frame != first.range.end_frame || n.frames.first_frame != expected.first_frame ||
             n.frames.end_frame != expected.end_frame) {
             std::fprintf(stderr, "driftwane: %s is a segment of another capture than %s\n", parts[i].path.c_str(),

@@ -101,6 +101,11 @@ if command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null; then
   "$driftwane" --join "$work/bad.mp4" "$work/seg1.mp4" "$work/seg2.mp4" 2> "$work/err.txt" && fail "--join with parts missing"
   grep -q "segment 3 of 4 is missing" "$work/err.txt" || fail "missing part not named: $(cat "$work/err.txt")"
   [ -e "$work/bad.mp4" ] && fail "a refused join wrote its output"
+  # A segment of the same range at another size is of another capture.
+  "$driftwane" --capture "$work/other2.mp4" --segment 2/4 --from 60 --to 70 --size 400x225 --fps 10 --lossless 2> /dev/null
+  "$driftwane" --join "$work/bad.mp4" "$work/seg1.mp4" "$work/other2.mp4" "$work/seg3.mp4" "$work/seg4.mp4" \
+    2> "$work/err.txt" && fail "--join of parts of two captures"
+  grep -q "another capture" "$work/err.txt" || fail "mixed parts not refused clearly: $(cat "$work/err.txt")"
 
   # GNU parallel runs the segments (here on this machine; --sshlogin names others the same way).
   if command -v parallel > /dev/null; then
