@@ -8,9 +8,6 @@
 #include <cstring>
 
 #include "app/png_file.h"
-
-#include <string>
-
 #include "platform/safe_file.h"
 
 namespace {
@@ -36,26 +33,28 @@ unsigned char* deflate_fast(unsigned char* data, int length, int* out_length, in
 namespace {
 
 void write_to_file(void* context, void* data, int size) {
-    output_file_write(*static_cast<OutputFile*>(context), data, static_cast<size_t>(size));
+    auto* state = static_cast<std::pair<std::FILE*, bool>*>(context);
+    if (std::fwrite(data, 1, static_cast<size_t>(size), state->first) != static_cast<size_t>(size)) state->second = false;
 }
 
 }  // namespace
 
 bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height) {
+    // Through the safe output: an existing file is replaced only by a complete PNG, a link is
+    // written through, a device is never removed.
     OutputFile out;
-    std::string reason;
-    if (!output_file_open(out, path, reason)) {
-        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
+    std::string error;
+    if (!output_file_open(out, path, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
         return false;
     }
+    std::FILE* file = out.file;
+    std::pair<std::FILE*, bool> state{file, true};
     stbi_write_force_png_filter = 2;  // Up
-    if (stbi_write_png_to_func(write_to_file, &out, width, height, 3, pixels, width * 3) == 0) {
-        output_file_discard(out);
-        std::fprintf(stderr, "driftwane: writing %s failed\n", path);
-        return false;
-    }
-    if (!output_file_commit(out, reason)) {
-        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
+    bool ok = stbi_write_png_to_func(write_to_file, &state, width, height, 3, pixels, width * 3) != 0 && state.second;
+    if (!ok) output_file_fail(out, errno);  // a failed write (its errno) or encoder: nothing is kept
+    if (!output_file_commit(out, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
         return false;
     }
     return true;
