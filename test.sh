@@ -31,6 +31,15 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$gl_suites"
 
+  # The fuzz targets built with clang and libFuzzer, each run a fixed number of times from its
+  # corpus (scripts/fuzz.sh runs them for longer).
+  if command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_FUZZ=ON \
+      -DDRIFTWANE_BENCH=OFF
+    cmake --build build-fuzz -j "$jobs" --target fuzz_tune_image fuzz_song_text fuzz_patch_text fuzz_midi_round_trip
+    ctest --test-dir build-fuzz --output-on-failure --timeout 600 -R '^fuzz[.]'
+  fi
+
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_TSAN=ON -DDRIFTWANE_BENCH=OFF
   cmake --build build-tsan -j "$jobs" --target audio_tests audio_alloc_tests audio_race_tests
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^audio[._]' -E 'e2e|live'

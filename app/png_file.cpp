@@ -1,5 +1,9 @@
 #include "app/png_file.h"
 
+#include <string>
+
+#include "platform/safe_file.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -7,14 +11,18 @@
 #include <cstring>
 
 bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "driftwane: cannot write %s: %s\n", path, std::strerror(errno));
+    // Through the safe output: an existing file is replaced only by a complete PNG, a link is
+    // written through, a device is never removed.
+    OutputFile out;
+    std::string error;
+    if (!output_file_open(out, path, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
         return false;
     }
+    std::FILE* file = out.file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
+    volatile bool ok = png && info;  // read again after a longjmp out of libpng
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         // Fast settings: the quickest deflate level and one fixed filter. Frames of this production
@@ -31,10 +39,10 @@ bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int heigh
         ok = false;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) {
-        std::fprintf(stderr, "driftwane: writing %s failed\n", path);
-        std::remove(path);
+    if (!ok) output_file_fail(out, errno);  // a failed write (its errno) or encoder: nothing is kept
+    if (!output_file_commit(out, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+        return false;
     }
-    return ok;
+    return true;
 }

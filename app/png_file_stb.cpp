@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/png_file.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -39,18 +40,22 @@ void write_to_file(void* context, void* data, int size) {
 }  // namespace
 
 bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "driftwane: cannot write %s: %s\n", path, std::strerror(errno));
+    // Through the safe output: an existing file is replaced only by a complete PNG, a link is
+    // written through, a device is never removed.
+    OutputFile out;
+    std::string error;
+    if (!output_file_open(out, path, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
         return false;
     }
+    std::FILE* file = out.file;
     std::pair<std::FILE*, bool> state{file, true};
     stbi_write_force_png_filter = 2;  // Up
     bool ok = stbi_write_png_to_func(write_to_file, &state, width, height, 3, pixels, width * 3) != 0 && state.second;
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) {
-        std::fprintf(stderr, "driftwane: writing %s failed\n", path);
-        std::remove(path);
+    if (!ok) output_file_fail(out, errno);  // a failed write (its errno) or encoder: nothing is kept
+    if (!output_file_commit(out, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+        return false;
     }
-    return ok;
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/capture.h"
@@ -12,11 +14,13 @@
 #include "app/png_file.h"
 #include "app/production_hooks.h"
 #include "app/tune_file.h"
+#include "audio/audio_output.h"
 #include "director/director.h"
 #include "director/director_state.h"
 #include "director/screen_texts.h"
 #include "gl/shell_state.h"
 #include "platform/platform.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -43,13 +47,37 @@ void prepare_shell(const AppOptions& options) {
 
 bool draw_live_frame() { return draw_frame(true); }
 
+bool live_loop_running = false;
+
+// A library may end the process from inside the loop: Xlib calls exit() when the X server goes
+// away. The audio thread must stop before the static objects go (a running std::thread would
+// terminate the process instead), and the user hears why the sound stopped.
+void stop_audio_at_exit() {
+    if (!live_loop_running) return;
+    live_loop_running = false;
+    std::fprintf(stderr, "driftwane: ended from outside the main loop (the display connection was lost?); "
+                         "sound stopped\n");
+    audio_output_close(audio_output);
+}
+
 // The live loop: messages first, a frame on every idle pass.
 int run_live(const AppOptions& options) {
-    if (!create_gl_window(screen_texts[0], window_request(options), production_startup_hooks())) {
-        // Start-up failed after the output may have been started: close it here too.
-        shut_down_after_failed_start();
-        return 0;
+    if (const char* reason = platform::missing_display_reason()) {
+        std::fprintf(stderr,
+                     "driftwane: no display to show the production on (%s); --screenshot and --capture "
+                     "render without one\n",
+                     reason);
+        return 1;
     }
+    if (!create_gl_window(screen_texts[0], window_request(options), production_startup_hooks())) {
+        // Start-up failed after the output may have been started: close it here too. The reason
+        // has been shown (the "GLSL ERROR!" box, or the system's message on standard error).
+        shut_down_after_failed_start();
+        return 1;
+    }
+    static const bool registered = std::atexit(stop_audio_at_exit) == 0;
+    (void)registered;
+    live_loop_running = true;
     draw_frame();
     platform::backend().swap_buffers(gl_device_context());
     if (options.from > 0.0) {
@@ -59,6 +87,7 @@ int run_live(const AppOptions& options) {
         for (int i = 0; i < screen_count && director_state.screen_index != target; ++i) draw_frame(false);
     }
     const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
+    live_loop_running = false;
     shut_down_production();
     return exit_code;
 }
@@ -102,6 +131,12 @@ int run_production(const AppOptions& options) {
         std::fprintf(stderr, "driftwane: --from applies to a live run or a capture, not to screenshots\n");
         return 2;
     }
+    std::string error;
+    for (int i = 0; options.tune && i < options.screenshot_count; ++i)
+        if (!output_differs_from_input(options.screenshots[i].path, options.tune, error)) {
+            std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+            return 1;
+        }
     prepare_shell(options);
     if (options.tune) {
         const uint8_t* image = nullptr;

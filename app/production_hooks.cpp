@@ -1,5 +1,7 @@
 #include "app/production_hooks.h"
 
+#include <cstdio>
+
 #include "app/gl_window.h"
 #include "audio/audio_output.h"
 #include "director/director.h"
@@ -48,8 +50,16 @@ void use_caller_thread_live_audio() { music_source.threading = AudioThreading::c
 
 void use_silent_audio(bool silent) { music_source.silent = silent; }
 
+// One line at exit when the sound had gaps the listener heard.
+static void report_audio() {
+    char report[160];
+    if (format_audio_report(audio_output_health(audio_output), report, sizeof report))
+        std::fprintf(stderr, "driftwane: %s\n", report);
+}
+
 void shut_down_production() {
     audio_output_close(audio_output);
+    report_audio();
     tune_player_close(tune_player);
     kill_gl_window();
 }

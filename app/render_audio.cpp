@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "app/tune_file.h"
 #include "audio/audio_output.h"
 #include "audio/wav_file.h"
 #include "music/builtin_tune.h"
 #include "music/tune_player.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -74,6 +76,11 @@ int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t leng
 int run_render_audio(const char* wav_path, const char* tune_path_or_null) {
     const uint8_t* image = builtin_tune;
     uint32_t length = builtin_tune_size;
+    std::string error;
+    if (tune_path_or_null && !output_differs_from_input(wav_path, tune_path_or_null, error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+        return 1;
+    }
     if (tune_path_or_null && !load_tune_file(tune_path_or_null, &image, &length)) return 1;
     if (tune_path_or_null) {
         TunePlayer* probe = &tune_player;

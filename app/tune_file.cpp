@@ -1,9 +1,10 @@
 #include "app/tune_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/safe_file.h"
 
 namespace {
 constexpr long max_tune_bytes = 4 << 20;  // a 1 MiB patch block plus every other section fits
@@ -11,23 +12,13 @@ std::vector<uint8_t> tune_bytes;  // kept for the whole run
 }  // namespace
 
 bool load_tune_file(const char* path, const uint8_t** image, uint32_t* length) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        std::fprintf(stderr, "driftwane: cannot read tune %s: %s\n", path, std::strerror(errno));
+    std::string error;
+    if (!read_input_file(path, tune_bytes, error)) {
+        std::fprintf(stderr, "driftwane: cannot read tune %s\n", error.c_str());
         return false;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size <= 0 || size > max_tune_bytes || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fprintf(stderr, "driftwane: %s is not a tune image (size %ld bytes)\n", path, size);
-        std::fclose(file);
-        return false;
-    }
-    tune_bytes.resize(static_cast<size_t>(size));
-    const size_t got = std::fread(tune_bytes.data(), 1, tune_bytes.size(), file);
-    std::fclose(file);
-    if (got != tune_bytes.size()) {
-        std::fprintf(stderr, "driftwane: cannot read tune %s\n", path);
+    if (tune_bytes.empty() || tune_bytes.size() > static_cast<size_t>(max_tune_bytes)) {
+        std::fprintf(stderr, "driftwane: %s is not a tune image (size %zu bytes)\n", path, tune_bytes.size());
         return false;
     }
     *image = tune_bytes.data();

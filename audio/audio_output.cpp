@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 AudioOutput audio_output;
@@ -128,6 +129,7 @@ bool audio_output_start(AudioOutput& output, FillCallback fill, void* user, plat
     output.region = SoundRegion{};
     output.play_cursor = output.write_position = output.position_cursor = 0;
     output.cycles = 0;
+    output.closed_health = platform::SoundHealth{};
     std::memset(output.mix, 0, sizeof output.mix);
 
     const platform::PlatformBackend& sound = platform::backend();
@@ -163,9 +165,28 @@ void audio_output_close(AudioOutput& output) {
             output.device = nullptr;
         }
     }
-    if (output.device) platform::backend().close_sound_device(output.device);
+    if (output.device) {
+        output.closed_health = audio_output_health(output);
+        platform::backend().close_sound_device(output.device);
+    }
     output.device = nullptr;
     output.started = false;
+}
+
+platform::SoundHealth audio_output_health(AudioOutput& output) {
+    const platform::PlatformBackend& sound = platform::backend();
+    if (!output.device) return output.closed_health;
+    platform::SoundHealth health;
+    if (sound.sound_get_health) sound.sound_get_health(output.device, &health);
+    return health;
+}
+
+bool format_audio_report(const platform::SoundHealth& health, char* buffer, size_t capacity) {
+    if (health.underruns == 0 && health.silent_samples == 0 && health.stale_samples == 0) return false;
+    std::snprintf(buffer, capacity, "audio: %u underrun%s (%.1f ms of silence heard), %llu samples played twice",
+                  health.underruns, health.underruns == 1 ? "" : "s", health.silent_samples * 1000.0 / 44100.0,
+                  static_cast<unsigned long long>(health.stale_samples));
+    return true;
 }
 
 int32_t audio_output_position_bytes(AudioOutput& output) {

@@ -74,6 +74,7 @@ struct AudioOutput {
     int32_t total = 0;             // bytes of all fills, minus 65,536
     int32_t last_position = 0;
     uint64_t cycles = 0;           // fill cycles that called the callback (figures, tests)
+    platform::SoundHealth closed_health;  // the device's last report, kept by close
 
     float mix[audio_ring_samples * 2] = {};  // one whole ring of stereo floats
 };
@@ -91,6 +92,13 @@ void audio_output_close(AudioOutput& output);
 // Bytes of fill-callback audio heard so far: -65,536 right after start, 0 when the callback's first
 // sample plays; unchanged while the fill thread is 16,384 bytes or more behind the cursor.
 int32_t audio_output_position_bytes(AudioOutput& output);
+
+// What the device has noticed (underruns, silence, stale samples) since start; after close, its
+// last report. All zero for a device that cannot tell.
+platform::SoundHealth audio_output_health(AudioOutput& output);
+// "audio: 2 underruns (1,510 samples of silence heard), ..." into buffer; false (and nothing
+// written) when nothing went wrong.
+bool format_audio_report(const platform::SoundHealth& health, char* buffer, size_t capacity);
 
 void audio_output_lock(AudioOutput& output);
 void audio_output_unlock(AudioOutput& output);

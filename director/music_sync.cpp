@@ -1,7 +1,9 @@
 #include "director/music_sync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "director/director_state.h"
 #include "director/frame_clock.h"
@@ -64,9 +66,13 @@ void restart_music() {
     s.clock_offset = frame_clock.clock_now;
     if (!music_link.output_running()) return;
     if (!music_link.output_on_caller_thread()) {
+        // Sleep through the silence still to play, in steps of at most 20 ms so that a position that
+        // stalls is noticed, and a few times more at the end rather than spinning on the sound lock.
         const auto give_up = std::chrono::steady_clock::now() + restart_wait_limit;
-        while (music_link.position_bytes() < 0) {
+        for (int32_t position; (position = music_link.position_bytes()) < 0;) {
             if (std::chrono::steady_clock::now() > give_up) return;
+            const int64_t to_play_ms = -static_cast<int64_t>(position) * 1000 / 176400;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(to_play_ms, 1, 20)));
         }
     }
     s.audio_clock = true;

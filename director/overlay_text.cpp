@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/audio_output.h"
 #include "director/director_state.h"
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
@@ -13,7 +14,7 @@ int format_overlay_text(char* buffer, size_t capacity) {
     // "%002d" is width 2 with zero padding; in "%-02.1f" left-justification wins over the zero.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"
-    return std::snprintf(
+    const int n = std::snprintf(
         buffer, capacity,
         "screen=%02d:%02d\rwidth=%d\rheight=%d\rratio=%dx\rfps=%3.1f\raverage=%3.1f\rfps "
         "min=%3.1f\rfps max=%3.1f\rtimer=%3.1f\rgap=%1.3f\rorder=%002d-%02d\rbeat=%-02.1f\rsync1=%-"
@@ -26,4 +27,9 @@ int format_overlay_text(char* buffer, size_t capacity) {
         static_cast<double>(s.beat.value), static_cast<double>(s.sync1.value),
         static_cast<double>(s.sync2.value));
 #pragma GCC diagnostic pop
+    // Gaps in the sound, once there have been any: underruns, and samples played twice.
+    const platform::SoundHealth health = audio_output_health(audio_output);
+    if (n < 0 || static_cast<size_t>(n) >= capacity || (health.underruns == 0 && health.stale_samples == 0)) return n;
+    return n + std::snprintf(buffer + n, capacity - static_cast<size_t>(n), "underruns=%u\rrepeated=%llu\r",
+                             health.underruns, static_cast<unsigned long long>(health.stale_samples));
 }

@@ -1,4 +1,5 @@
-// The debug overlay's text: fourteen lines of live figures, each ended by a carriage return.
+// The debug overlay's text: fourteen lines of live figures, each ended by a carriage return, and
+// two more (underruns, repeated samples) once the sound has had a gap.
 #pragma once
 
 #include <cstddef>

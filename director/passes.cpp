@@ -82,6 +82,12 @@ void set_background_uniforms(Background background, const ShaderProgram& p, cons
 // The full-screen quad's texture coordinates shrunk to the lower-left quarter of a full-size target.
 const float lower_left_quarter_tex_coords[8] = {0, 0.5f, 0, 0, 0.5f, 0, 0.5f, 0.5f};
 
+// half_target stretched over the window gives each of its texels exactly 2 x 2 pixels.
+bool stretch_is_exact() {
+    return shell.window_width == 2 * half_target->width && shell.window_height == 2 * half_target->height &&
+           work_target->width == shell.window_width && work_target->height == shell.window_height;
+}
+
 // Routes a pass through half_target and copies the result back over the whole scene.
 void copy_half_back() {
     half_target->unbind();
@@ -107,6 +113,12 @@ void run_scene_passes() {
     const DirectorState& d = director_state;
     prepare_quad_arrays();
     const BackgroundProgram bg = background_program(d.background);
+    const bool radial = d.use_bloom && d.radial_blur_pass;
+    // Over a background the scene is half_target stretched 2 x 2. Where that is exact (the window
+    // twice the half target's size in each direction, as at start-up) the radial blur reads
+    // half_target itself (the same texels with the nearest filter) and writes the lower-left
+    // quarter of work_target, which is then stretched over the scene: one copy instead of two.
+    const bool radial_from_half = radial && bg.program != nullptr && stretch_is_exact();
     if (bg.program != nullptr) {
         scene_target->unbind();
         half_target->bind();
@@ -114,21 +126,20 @@ void run_scene_passes() {
         set_background_uniforms(d.background, *bg.program, *bg.uniforms);
         draw_quad();
         bg.program->unuse();
+        if (!radial_from_half) copy_half_back();
     }
-    if (d.use_bloom && d.radial_blur_pass) {
+    if (radial) {
         ShaderProgram& p = *radial_blur_program;
         const ProgramUniforms& u = radial_blur_uniforms;
-        // Over a background the scene is half_target stretched 2 x 2, so the blur reads half_target
-        // itself (the same texels with the nearest filter) and writes the lower-left quarter of
-        // work_target, which is then stretched over the scene: one copy instead of two.
-        const bool over_background = bg.program != nullptr;
-        RenderTarget& source = over_background ? *half_target : *scene_target;
-        RenderTarget& output = over_background ? *work_target : *half_target;
-        if (over_background)
-            half_target->unbind();
-        else
-            scene_target->unbind();
+        RenderTarget& source = radial_from_half ? *half_target : *scene_target;
+        RenderTarget& output = radial_from_half ? *work_target : *half_target;
+        source.unbind();
         output.bind();
+        if (radial_from_half) {
+            // Only the quarter half_target would have held is shaded.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, half_target->width, half_target->height);
+        }
         p.use();
         p.set_sampler(u.texture, source.texture(), 0);
         p.set_float(u.value1, d.radial_value1);
@@ -138,15 +149,14 @@ void run_scene_passes() {
         p.unuse();
         output.unbind();
         scene_target->bind();
-        if (over_background) {
+        if (radial_from_half) {
+            glDisable(GL_SCISSOR_TEST);
             glTexCoordPointer(2, GL_FLOAT, 0, lower_left_quarter_tex_coords);
             draw_texture(output, 0);
             prepare_quad_arrays();
         } else {
             draw_texture(*half_target, 0);
         }
-    } else if (bg.program != nullptr) {
-        copy_half_back();
     }
     glEnable(GL_BLEND);
 }

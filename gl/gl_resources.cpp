@@ -98,7 +98,7 @@ char* GlResources::load_shader_source(int resource_id) const {
     return copy;
 }
 
-ShaderProgram* GlResources::create_program(int vertex_id, int fragment_id) {
+ShaderProgram* GlResources::create_program(int vertex_id, int fragment_id, const char* name) {
     char* vertex_text = load_shader_source(vertex_id);
     char* fragment_text = load_shader_source(fragment_id);
     if (!vertex_text || !fragment_text) {
@@ -115,19 +115,22 @@ ShaderProgram* GlResources::create_program(int vertex_id, int fragment_id) {
     delete[] vertex_text;
     delete[] fragment_text;
 
-    char what[96];
+    char what[128];
     if (!program->vertex_compiled) {
-        std::snprintf(what, sizeof what, "Vertex shader %d did not compile:", vertex_id);
+        if (name) std::snprintf(what, sizeof what, "The vertex shader of %s did not compile:", name);
+        else std::snprintf(what, sizeof what, "Vertex shader %d did not compile:", vertex_id);
         fail_with_log(what, program->vertex_shader, program->vertex_log_length, false);
     }
     if (!program->fragment_compiled) {
-        std::snprintf(what, sizeof what, "Fragment shader %d did not compile:", fragment_id);
+        if (name) std::snprintf(what, sizeof what, "The fragment shader of %s did not compile:", name);
+        else std::snprintf(what, sizeof what, "Fragment shader %d did not compile:", fragment_id);
         fail_with_log(what, program->fragment_shader, program->fragment_log_length, false);
     }
     if (!program->linked) {
         GLint log_length = 0;
         gl_entry_points.get_program_iv(program->program, GL_INFO_LOG_LENGTH, &log_length);
-        std::snprintf(what, sizeof what, "Shaders %d and %d did not link:", vertex_id, fragment_id);
+        if (name) std::snprintf(what, sizeof what, "%s did not link:", name);
+        else std::snprintf(what, sizeof what, "Shaders %d and %d did not link:", vertex_id, fragment_id);
         fail_with_log(what, program->program, log_length, true);
     }
     return program;

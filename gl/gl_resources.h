@@ -30,8 +30,9 @@ public:
     // Builds a program from two shader texts, links it in at the head of the list and returns it.
     // A missing text, a shader that does not compile or a program that does not link throws
     // `GlslError` with the driver's info log in the text (the program stays listed, so releasing
-    // the registry cleans it up).
-    ShaderProgram* create_program(int vertex_id, int fragment_id);
+    // the registry cleans it up). The text names the program ("bg_tunnel_program") when given a
+    // name, else the text ids.
+    ShaderProgram* create_program(int vertex_id, int fragment_id, const char* name = nullptr);
     // A target with a GL_DEPTH_COMPONENT depth buffer, linked in at the head of the list.
     RenderTarget* create_render_target(int width, int height, GLint internal_format, GLint wrap, GLint filter);
 

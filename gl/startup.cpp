@@ -25,7 +25,7 @@ void build_glsl_side() {
                                                        GL_REPEAT, GL_NEAREST);
 
     for (const ProgramEntry& entry : program_table) {
-        ShaderProgram* program = resources.create_program(vertex_shader_id, entry.fragment_id);
+        ShaderProgram* program = resources.create_program(vertex_shader_id, entry.fragment_id, entry.name);
         *entry.program = program;
         for (const char* const* name = entry.uniform_names; *name; ++name)
             *uniform_slot(*entry.uniforms, *name) = program->uniform_location(*name);

@@ -98,6 +98,13 @@ struct SoundFormat {
 
 enum class SoundResult { ok, lost, failed };
 
+// What a sound device has noticed since it was opened, in stereo samples.
+struct SoundHealth {
+    uint32_t underruns = 0;       // times the device ran dry and played silence
+    uint64_t silent_samples = 0;  // silence it played in those gaps
+    uint64_t stale_samples = 0;   // samples played from ring bytes not written since the last lap
+};
+
 struct SoundRegion {
     void* first = nullptr;
     uint32_t first_bytes = 0;
@@ -155,6 +162,8 @@ struct PlatformBackend {
     SoundResult (*sound_unlock)(SoundDevice* device, const SoundRegion& region);
     SoundResult (*sound_restore)(SoundDevice* device);
     void (*close_sound_device)(SoundDevice* device);
+    // Null where the backend cannot tell.
+    void (*sound_get_health)(SoundDevice* device, SoundHealth* out);
 };
 
 // The backend in use. Defaults to the build's native backend.
@@ -173,6 +182,10 @@ const void* load_resource(const char* type, int id, uint32_t* size);
 // Raises the calling thread above the process's other threads where the system allows it (the
 // audio output's fill thread). Refusal changes nothing.
 void raise_current_thread_priority();
+
+// Why there is no display a window could be seen on ("neither DISPLAY nor WAYLAND_DISPLAY is set"),
+// or null when there is one or the user chose a video driver (SDL_VIDEODRIVER=offscreen).
+const char* missing_display_reason();
 
 // Default-behaviour message box: also used by backends. Writes caption and text to standard error
 // instead of showing a box when no display exists or DRIFTWANE_NO_DIALOGS=1 is set.

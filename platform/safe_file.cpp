@@ -125,6 +125,10 @@ bool output_file_write(OutputFile& out, const void* data, size_t size) {
     return true;
 }
 
+void output_file_fail(OutputFile& out, int err) {
+    if (!out.error) out.error = err ? err : EIO;
+}
+
 bool output_file_commit(OutputFile& out, std::string& error) {
     if (!out.file) {
         error = cannot_write(out.path, std::strerror(EBADF));

@@ -27,6 +27,9 @@ struct OutputFile {
 bool output_file_open(OutputFile& out, const char* path, std::string& error);
 // Appends bytes; false (and remembered for commit) when the write fails.
 bool output_file_write(OutputFile& out, const void* data, size_t size);
+// Marks the output failed with err (an errno value) unless it has failed already: commit then
+// discards it and reports that reason. For writers that write through `file` themselves.
+void output_file_fail(OutputFile& out, int err);
 // Flushes and closes, then renames the temporary over the target. On any failure, now or in an
 // earlier write, it discards and returns false with "cannot write PATH: <reason>".
 bool output_file_commit(OutputFile& out, std::string& error);

@@ -141,6 +141,7 @@ bool enable_virtual_sound_device(const char* wav_path) {
     sound_backend.sound_unlock = unlock;
     sound_backend.sound_restore = restore;
     sound_backend.close_sound_device = close_device;
+    sound_backend.sound_get_health = nullptr;  // it plays what is written as it is written: no gaps
     set_platform_backend(&sound_backend);
     enabled = true;
 

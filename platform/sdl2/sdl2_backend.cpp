@@ -58,6 +58,13 @@ bool start_video() {
         return false;
     }
     state.video_started = true;
+    // Without a display SDL goes on with a driver that shows nothing: say so.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(wanted && std::strcmp(wanted, driver) == 0))
+        std::fprintf(stderr, "driftwane: no display found; SDL fell back to its %s video driver (nothing is shown)\n",
+                     driver);
     return true;
 }
 
@@ -369,6 +376,7 @@ const PlatformBackend sdl2_backend = {
     sdl2_sound_unlock,
     sdl2_sound_restore,
     sdl2_close_sound_device,
+    sdl2_sound_get_health,
 };
 
 }  // namespace

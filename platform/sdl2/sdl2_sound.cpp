@@ -2,11 +2,27 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 namespace platform {
 namespace {
+
+// SDL's device buffer: 2,048 samples (46.4 ms) per callback. SDL asks the audio server for about
+// one such buffer of latency; 512 samples (11.6 ms) left the server dry whenever SDL's thread was
+// held up for a few milliseconds on a busy machine (a PulseAudio null sink under full CPU load: a
+// gap of silence, then the late samples dropped). The ring (371.5 ms) stays far larger, so the fill
+// thread's 21 ms period is unaffected; the pictures follow the heard position below.
+constexpr uint32_t device_buffer_samples = 2048;
+// What the cursor model lets the device hold before it counts the excess as played: the buffer
+// being played and the one just handed over. It bounds the model's drift against a card whose
+// clock runs faster than the performance counter.
+constexpr uint32_t max_queued_buffers = 2;
+// How much later than the model's queue lasts a callback may come before it counts as an
+// underrun: audio servers hold a little more than SDL's buffer, and SDL's thread wakes with a few
+// milliseconds of jitter, so only lateness well beyond that is counted.
+constexpr uint32_t underrun_tolerance_divisor = 4;  // a quarter of the device buffer
 
 // SoundDevice stays opaque (each backend has its own record): handles are cast to and from this.
 struct Sdl2Sound {
@@ -15,28 +31,53 @@ struct Sdl2Sound {
     uint32_t ring_bytes = 0;
     uint32_t bytes_per_second = 0;
     uint32_t block_align = 4;
+    uint32_t max_queued = 0;      // bytes
+    uint64_t tolerance = 0;       // bytes
     bool playing = false;
 
     // Shared with SDL's audio thread. The callback copies the ring out under the mutex; unlock takes
     // it too, so every write into the ring happens before the callback that later reads it.
     std::mutex mutex;
     uint32_t consumed = 0;        // ring offset of the first byte the callback has not taken
-    uint32_t last_start = 0;      // ring offset where the last callback began
-    uint32_t last_bytes = 0;      // bytes it took
-    uint64_t last_counter = 0;    // performance counter when it ran
+    uint64_t taken = 0;           // bytes the callback has taken in all
+    uint64_t written = 0;         // stream bytes written into the ring (the silent first lap included)
+    // The device model: what the callbacks handed over and the device has not played yet, as of
+    // the last callback. What is heard is what was taken minus that, advancing in real time.
+    uint64_t queued = 0;
+    uint64_t heard_at_callback = 0;
+    uint64_t last_counter = 0;    // performance counter at the last callback
     bool any_callback = false;
+    SoundHealth health;
 };
 
 Sdl2Sound* from(SoundDevice* handle) { return reinterpret_cast<Sdl2Sound*>(handle); }
+
+uint64_t bytes_since(const Sdl2Sound& device, uint64_t counter) {
+    const uint64_t elapsed = counter - device.last_counter;
+    const uint64_t bytes = elapsed * device.bytes_per_second / SDL_GetPerformanceFrequency();
+    return bytes - bytes % device.block_align;
+}
 
 void audio_callback(void* user, Uint8* stream, int len) {
     Sdl2Sound* device = static_cast<Sdl2Sound*>(user);
     std::lock_guard<std::mutex> guard(device->mutex);
     const uint32_t bytes = static_cast<uint32_t>(len);
-    device->last_start = device->consumed;
-    device->last_bytes = bytes;
-    device->last_counter = SDL_GetPerformanceCounter();
-    device->any_callback = true;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (device->any_callback) {
+        // Played since the last callback; more than was queued means the device ran dry.
+        const uint64_t played = bytes_since(*device, now);
+        // The first lap of the ring is the silence the output starts with: a late start is not heard.
+        if (played > device->queued + device->tolerance && device->taken >= device->ring_bytes) {
+            ++device->health.underruns;
+            device->health.silent_samples += (played - device->queued) / device->block_align;
+        }
+        device->queued = played >= device->queued ? 0 : device->queued - played;
+    }
+    // Bytes of this block the fill has not rewritten since the last lap are played a second time.
+    if (device->taken + bytes > device->written) {
+        const uint64_t stale = device->taken + bytes - device->written;
+        device->health.stale_samples += (stale < bytes ? stale : bytes) / device->block_align;
+    }
     uint32_t at = device->consumed;
     uint32_t left = bytes;
     while (left > 0) {
@@ -47,6 +88,12 @@ void audio_callback(void* user, Uint8* stream, int len) {
         at = (at + n) % device->ring_bytes;
     }
     device->consumed = at;
+    device->taken += bytes;
+    device->queued += bytes;
+    if (device->queued > device->max_queued) device->queued = device->max_queued;
+    device->heard_at_callback = device->taken - device->queued;
+    device->last_counter = now;
+    device->any_callback = true;
 }
 
 }  // namespace
@@ -55,7 +102,10 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     if (format.bits_per_sample != 16 || format.channels < 1 || ring_bytes == 0) return nullptr;
     const uint32_t block_align = static_cast<uint32_t>(format.channels) * 2;
     if (ring_bytes % block_align != 0) return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "driftwane: no sound (%s); running silent\n", SDL_GetError());
+        return nullptr;
+    }
 
     Sdl2Sound* device = new Sdl2Sound;
     device->ring = new uint8_t[ring_bytes]();
@@ -67,18 +117,21 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     want.freq = format.samples_per_second;
     want.format = AUDIO_S16LSB;
     want.channels = static_cast<Uint8>(format.channels);
-    want.samples = 512;  // about 11.6 ms per callback: well inside the 21 ms fill period
+    want.samples = device_buffer_samples;
     want.callback = audio_callback;
     want.userdata = device;
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts to whatever the hardware wants, our ring keeps its format.
     device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
+        std::fprintf(stderr, "driftwane: no sound device (%s); running silent\n", SDL_GetError());
         delete[] device->ring;
         delete device;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    device->max_queued = max_queued_buffers * have.size;
+    device->tolerance = have.size / underrun_tolerance_divisor;
     return reinterpret_cast<SoundDevice*>(device);
 }
 
@@ -98,14 +151,11 @@ SoundResult sdl2_sound_get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
         *cursor = device->consumed;
         return SoundResult::ok;
     }
-    // The last callback took [last_start, last_start + last_bytes); that block plays out over its
-    // own duration, so move the cursor through it at the device's rate and stop at its end.
-    const uint64_t elapsed = SDL_GetPerformanceCounter() - device->last_counter;
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    uint64_t played = elapsed * device->bytes_per_second / frequency;
-    if (played > device->last_bytes) played = device->last_bytes;
-    played -= played % device->block_align;
-    *cursor = static_cast<uint32_t>((device->last_start + played) % device->ring_bytes);
+    // What the device holds plays out at its rate after the last callback; the cursor is where
+    // that has reached, never beyond what was taken.
+    uint64_t played = bytes_since(*device, SDL_GetPerformanceCounter());
+    if (played > device->queued) played = device->queued;
+    *cursor = static_cast<uint32_t>((device->heard_at_callback + played) % device->ring_bytes);
     return SoundResult::ok;
 }
 
@@ -120,15 +170,24 @@ SoundResult sdl2_sound_lock(SoundDevice* handle, uint32_t offset, uint32_t bytes
     return SoundResult::ok;
 }
 
-SoundResult sdl2_sound_unlock(SoundDevice* handle, const SoundRegion&) {
+SoundResult sdl2_sound_unlock(SoundDevice* handle, const SoundRegion& region) {
     Sdl2Sound* device = from(handle);
     if (!device) return SoundResult::failed;
     std::lock_guard<std::mutex> guard(device->mutex);  // publishes the writes to the callback
+    // Regions are written in ring order, each right after the one before.
+    device->written += region.first_bytes + region.second_bytes;
     return SoundResult::ok;
 }
 
 // The ring is our own memory: it is never lost.
 SoundResult sdl2_sound_restore(SoundDevice* handle) { return handle ? SoundResult::ok : SoundResult::failed; }
+
+void sdl2_sound_get_health(SoundDevice* handle, SoundHealth* out) {
+    Sdl2Sound* device = from(handle);
+    if (!device || !out) return;
+    std::lock_guard<std::mutex> guard(device->mutex);
+    *out = device->health;
+}
 
 void sdl2_close_sound_device(SoundDevice* handle) {
     Sdl2Sound* device = from(handle);

@@ -278,6 +278,7 @@ const PlatformBackend win32_backend = {
     win32_sound_unlock,
     win32_sound_restore,
     win32_close_sound_device,
+    nullptr,  // DirectSound plays from the ring itself: nothing between it and the card to watch
 };
 
 // A program of the window subsystem started from a console has no standard streams: it takes the

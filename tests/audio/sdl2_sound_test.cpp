@@ -1,5 +1,7 @@
 #include "platform/sdl2/sdl2_sound.h"
 
+#include "audio/audio_output.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +89,72 @@ TEST(Sdl2Sound, CallbackPlaysTheRingAtTheCursorAndTheCursorMovesSmoothly) {
     ASSERT_EQ(start % 2, 1u) << "the ring starts on a whole stereo sample";
     ASSERT_GE(played.size() - start, 8192u);
     for (size_t i = 0; i < 8192; ++i) ASSERT_EQ(played[start + i], static_cast<int16_t>(i + 1)) << i;
+}
+
+}  // namespace
+
+namespace {
+
+void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A device that comes back late for every buffer (SDL's disk driver told to wait 120 ms per
+// 46 ms buffer) ran dry each time: counted once the ring's first, silent lap is over, with the
+// silence it played; and without refills the blocks read from the ring are stale.
+TEST(Sdl2Sound, LateCallbacksAreUnderrunsAndUnrefilledBytesAreStale) {
+    const std::string path = std::string(::testing::TempDir()) + "sdl_disk_late.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "120", 1);
+    platform::SoundDevice* device = platform::sdl2_open_sound_device(stereo16, 16384, nullptr);
+    ASSERT_NE(device, nullptr);
+    platform::SoundRegion region;
+    ASSERT_EQ(platform::sdl2_sound_lock(device, 0, 16384, &region), SoundResult::ok);
+    ASSERT_EQ(platform::sdl2_sound_unlock(device, region), SoundResult::ok);
+    ASSERT_EQ(platform::sdl2_sound_play_looping(device), SoundResult::ok);
+    wait_ms(800);
+    platform::SoundHealth health;
+    platform::sdl2_sound_get_health(device, &health);
+    platform::sdl2_close_sound_device(device);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+
+    EXPECT_GE(health.underruns, 2u);
+    // Each gap is about 120 - 46.4 ms of silence.
+    EXPECT_GT(health.silent_samples, health.underruns * 2500ull);
+    EXPECT_LT(health.silent_samples, health.underruns * 4000ull);
+    EXPECT_GE(health.stale_samples, 2048u);
+}
+
+// The whole output on a device paced like a card and refilled by the fill thread: no underrun,
+// nothing stale, nothing to report; and the report's wording when there is.
+TEST(Sdl2Sound, OutputKeptFedHasNoGaps) {
+    const std::string path = std::string(::testing::TempDir()) + "sdl_disk_fed.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    platform::set_platform_backend(nullptr);
+    static AudioOutput output;
+    ASSERT_TRUE(audio_output_start(output, nullptr, nullptr, nullptr));
+    wait_ms(900);
+    const int32_t position = audio_output_position_bytes(output);
+    const platform::SoundHealth running = audio_output_health(output);
+    audio_output_close(output);
+    const platform::SoundHealth closed = audio_output_health(output);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    EXPECT_GT(position, 0);  // past the silent first lap
+    EXPECT_EQ(running.underruns, 0u);
+    EXPECT_EQ(running.stale_samples, 0u);
+    EXPECT_EQ(closed.underruns, running.underruns);
+    char report[160];
+    EXPECT_FALSE(format_audio_report(closed, report, sizeof report));
+    platform::SoundHealth gaps;
+    gaps.underruns = 2;
+    gaps.silent_samples = 4410;
+    gaps.stale_samples = 7;
+    ASSERT_TRUE(format_audio_report(gaps, report, sizeof report));
+    EXPECT_STREQ(report, "audio: 2 underruns (100.0 ms of silence heard), 7 samples played twice");
 }
 
 }  // namespace

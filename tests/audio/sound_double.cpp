@@ -92,6 +92,7 @@ void SoundDouble::install() {
     table.sound_unlock = unlock;
     table.sound_restore = restore;
     table.close_sound_device = close;
+    table.sound_get_health = nullptr;
     table.performance_frequency = frequency;
     table.performance_counter = read_counter;
     platform::set_platform_backend(&table);

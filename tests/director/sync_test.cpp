@@ -245,12 +245,34 @@ TEST_F(DirectorTest, CreditColourFollowsSync1AndGreetingFadeFollowsSync2) {
 }
 
 TEST_F(DirectorTest, RestartWaitsForTheSilentRingToPlayOut) {
-    fake_music.negative_reads = 500;
+    fake_music.negative_reads = 5;
     frame(0.5f);
     EXPECT_EQ(fake_music.negative_reads, 0);
     EXPECT_TRUE(sync_state.audio_clock);
     frame(0.6f);
     EXPECT_NEAR(sync_state.demo_time, 0.1, 1e-4);
+}
+
+// The silent ring plays out in real time (as the live output's position does): the restart sleeps
+// through it, reading the position a few dozen times rather than spinning on it.
+TEST_F(DirectorTest, RestartSleepsThroughTheSilentRingInsteadOfSpinning) {
+    static std::chrono::steady_clock::time_point started;
+    static int reads;
+    MusicLink link = fake_music_link();
+    link.position_bytes = []() -> int32_t {
+        ++reads;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return static_cast<int32_t>(-65536 + seconds * 176400.0) & ~3;
+    };
+    set_music_link(link);
+    reads = 0;
+    started = std::chrono::steady_clock::now();
+    frame(0.5f);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(sync_state.audio_clock);
+    EXPECT_GE(waited, std::chrono::milliseconds(371));
+    EXPECT_LT(waited, std::chrono::milliseconds(450));
+    EXPECT_LT(reads, 60);
 }
 
 TEST_F(DirectorTest, FailedOutputRunsOnTheFrameClockAndStillRepeats) {

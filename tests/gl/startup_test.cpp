@@ -159,11 +159,11 @@ TEST_F(StartupTest, AShaderThatDoesNotBuildShowsItsInfoLog) {
         const char* in_log;
     } cases[] = {
         {341, "#version 110\nvoid main() { gl_FragColor = vec4(undeclared_thing); }\n",
-         "Fragment shader 341 did not compile:\n", "undeclared_thing"},
-        {316, "#version 110\nvoid main() { gl_Position = gl_Vertex }\n", "Vertex shader 316 did not compile:\n",
-         "error"},
-        {320, "#version 110\nvoid helper() { gl_FragColor = vec4(1.0); }\n",
-         "Shaders 316 and 320 did not link:\n", "main"},
+         "The fragment shader of glow_program did not compile:\n", "undeclared_thing"},
+        {316, "#version 110\nvoid main() { gl_Position = gl_Vertex }\n",
+         "The vertex shader of copy_program did not compile:\n", "error"},
+        {320, "#version 110\nvoid helper() { gl_FragColor = vec4(1.0); }\n", "display_program did not link:\n",
+         "main"},
     };
     for (const auto& c : cases) {
         hook_log.clear();

@@ -137,7 +137,7 @@ TEST(SoundtrackPatches, FoldedPartialsAtTheHighestKeysPlayed) {
         const char* program;
         uint32_t channel;  // index of the song's channel that plays it
     };
-    const Case cases[] = {{"bass", 4}, {"pad", 5}, {"lead", 6}, {"pluck", 7}, {"bell", 8}, {"stab", 10}, {"bleep", 12}};
+    const Case cases[] = {{"bass", 4}, {"pad", 5}, {"lead", 6}, {"pluck", 7}, {"bell", 8}, {"stab", 10}, {"bleep", 12}, {"voice", 15}};
     for (const Case& c : cases) {
         const int key = highest_key(c.channel);
         ASSERT_GE(key, 0) << c.program << " is never played";
