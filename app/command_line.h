@@ -33,7 +33,8 @@ struct AppOptions {
     const char* const* join_parts = nullptr;  // the parts, in any order
     int join_part_count = 0;
     const char* render_audio = nullptr;  // --render-audio FILE.wav
-    const char* tune = nullptr;          // --tune IMAGE
+    const char* tune = nullptr;          // --tune SONG|IMAGE
+    bool watch = false;                  // --watch: rebuild the --tune on every save, heard from the next bar
     bool help = false;
     bool version = false;
 

@@ -12,3 +12,8 @@ using FrameFunction = bool (*)();
 // pass's frame. F1 toggles shell.show_overlay once per key-down. Returns the exit code: the quit
 // message's code, else 0.
 int run_message_loop(FrameFunction frame, platform::DeviceContext* device_context);
+
+// The same loop a pass at a time, for hosts that call us once per displayed frame (the browser):
+// handles every queued message, then, unless the loop has ended, runs one idle pass. Returns false
+// once the loop has ended; *exit_code then holds its code.
+bool run_message_loop_pass(FrameFunction frame, platform::DeviceContext* device_context, int* exit_code);

@@ -140,7 +140,7 @@ bool audio_output_start(AudioOutput& output, FillCallback fill, void* user, plat
     if (clear_ring(output.device) != SoundResult::ok) return fail_start(output);
 
     // With the caller's thread the device is the virtual one, which plays what is written as it is
-    // written: there is no silent ring to wait through.
+    // written: there is no silent ring to wait through. A live device plays its silent ring first.
     output.total = output.last_position = threading == AudioThreading::caller ? 0 : audio_start_position;
     output.write_position = 0;
     if (sound.sound_play_looping(output.device) != SoundResult::ok) return fail_start(output);

@@ -34,7 +34,10 @@
 // Writes exactly `count` stereo samples (2 * count interleaved floats, nominal -1.0 .. 1.0).
 using FillCallback = void (*)(void* user, float* buffer, uint32_t count);
 
-enum class AudioThreading { own_thread, caller };
+// own_thread: the output's own fill thread. caller: the caller runs the fill cycle on the virtual
+// device (see above). caller_live: the caller runs it on a live device, which plays its silent
+// ring first, as with own_thread (the browser, whose page has one thread, fills once a frame).
+enum class AudioThreading { own_thread, caller, caller_live };
 
 inline constexpr uint32_t audio_ring_bytes = 65536;               // 16,384 samples
 inline constexpr uint32_t audio_ring_samples = audio_ring_bytes / 4;

@@ -13,7 +13,7 @@ int32_t position_bytes() { return audio_output_position_bytes(audio_output); }
 // started gives none.
 bool output_running() { return audio_output.started || audio_output.start_failed; }
 bool output_on_caller_thread() {
-    return audio_output.started && audio_output.threading == AudioThreading::caller;
+    return audio_output.started && audio_output.threading != AudioThreading::own_thread;
 }
 }  // namespace
 

@@ -82,6 +82,18 @@ void set_background_uniforms(Background background, const ShaderProgram& p, cons
 // The full-screen quad's texture coordinates shrunk to the lower-left quarter of a full-size target.
 const float lower_left_quarter_tex_coords[8] = {0, 0.5f, 0, 0, 0.5f, 0, 0.5f, 0.5f};
 
+// The right half of half_target, kept in glow_mix_target's lower-left quarter (a quarter of the
+// half target's width to the left of where it belongs), sampled at the pixel centres of half_target
+// (its own right half) and of the scene (the scene's right half). Vertex order of the quad.
+const float right_half_into_half_tex_coords[8] = {-0.25f, 1, -0.25f, 0, 0.75f, 0, 0.75f, 1};
+const float right_half_into_scene_tex_coords[8] = {-0.25f, 0.5f, -0.25f, 0, 0.25f, 0, 0.25f, 0.5f};
+
+// half_target stretched over the window gives each of its texels exactly 2 x 2 pixels.
+bool stretch_is_exact() {
+    return shell.window_width == 2 * half_target->width && shell.window_height == 2 * half_target->height &&
+           work_target->width == shell.window_width && work_target->height == shell.window_height;
+}
+
 // Routes a pass through half_target and copies the result back over the whole scene.
 void copy_half_back() {
     half_target->unbind();
@@ -107,28 +119,65 @@ void run_scene_passes() {
     const DirectorState& d = director_state;
     prepare_quad_arrays();
     const BackgroundProgram bg = background_program(d.background);
+    const bool radial = d.use_bloom && d.radial_blur_pass;
+    // Over a background the scene is half_target stretched 2 x 2. Where that is exact (the window
+    // twice the half target's size in each direction, as at start-up) the radial blur reads
+    // half_target itself (the same texels with the nearest filter) and writes the lower-left
+    // quarter of work_target, which is then stretched over the scene: one copy instead of two.
+    const bool exact = stretch_is_exact();
+    const bool radial_from_half = radial && bg.program != nullptr && exact;
+    // A background that marches two pixels per fragment shades only the left half of half_target;
+    // the right half lands in its second output, glow_mix_target's lower-left quarter.
+    const bool two_pixels = bg.program != nullptr && writes_two_pixels(bg.program) && half_target_paired &&
+                            exact && half_target->width % 2 == 0;
+    const int half_w = half_target->width, half_h = half_target->height;
     if (bg.program != nullptr) {
         scene_target->unbind();
         half_target->bind();
+        if (two_pixels) {
+            set_half_target_outputs(2);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, half_w / 2, half_h);
+        }
         bg.program->use();
         set_background_uniforms(d.background, *bg.program, *bg.uniforms);
         draw_quad();
         bg.program->unuse();
+        if (two_pixels) set_half_target_outputs(1);
+        if (two_pixels && radial_from_half) {
+            // The radial blur reads half_target whole: its right half is filled in first.
+            glScissor(half_w / 2, 0, half_w - half_w / 2, half_h);
+            glTexCoordPointer(2, GL_FLOAT, 0, right_half_into_half_tex_coords);
+            draw_texture(*glow_mix_target, 0);
+            prepare_quad_arrays();
+            glDisable(GL_SCISSOR_TEST);
+        } else if (two_pixels) {
+            // Both halves straight into the scene, within one target binding.
+            half_target->unbind();
+            scene_target->bind();
+            glScissor(0, 0, 2 * (half_w / 2), 2 * half_h);
+            draw_texture(*half_target, 0);
+            glScissor(2 * (half_w / 2), 0, 2 * (half_w - half_w / 2), 2 * half_h);
+            glTexCoordPointer(2, GL_FLOAT, 0, right_half_into_scene_tex_coords);
+            draw_texture(*glow_mix_target, 0);
+            prepare_quad_arrays();
+            glDisable(GL_SCISSOR_TEST);
+        } else if (!radial_from_half) {
+            copy_half_back();
+        }
     }
-    if (d.use_bloom && d.radial_blur_pass) {
+    if (radial) {
         ShaderProgram& p = *radial_blur_program;
         const ProgramUniforms& u = radial_blur_uniforms;
-        // Over a background the scene is half_target stretched 2 x 2, so the blur reads half_target
-        // itself (the same texels with the nearest filter) and writes the lower-left quarter of
-        // work_target, which is then stretched over the scene: one copy instead of two.
-        const bool over_background = bg.program != nullptr;
-        RenderTarget& source = over_background ? *half_target : *scene_target;
-        RenderTarget& output = over_background ? *work_target : *half_target;
-        if (over_background)
-            half_target->unbind();
-        else
-            scene_target->unbind();
+        RenderTarget& source = radial_from_half ? *half_target : *scene_target;
+        RenderTarget& output = radial_from_half ? *work_target : *half_target;
+        source.unbind();
         output.bind();
+        if (radial_from_half) {
+            // Only the quarter half_target would have held is shaded.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, half_w, half_h);
+        }
         p.use();
         p.set_sampler(u.texture, source.texture(), 0);
         p.set_float(u.value1, d.radial_value1);
@@ -138,15 +187,14 @@ void run_scene_passes() {
         p.unuse();
         output.unbind();
         scene_target->bind();
-        if (over_background) {
+        if (radial_from_half) {
+            glDisable(GL_SCISSOR_TEST);
             glTexCoordPointer(2, GL_FLOAT, 0, lower_left_quarter_tex_coords);
             draw_texture(output, 0);
             prepare_quad_arrays();
         } else {
             draw_texture(*half_target, 0);
         }
-    } else if (bg.program != nullptr) {
-        copy_half_back();
     }
     glEnable(GL_BLEND);
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Frame time of every screen for two builds of the director benchmark, run alternately on a machine
-# whose load drifts: ROUNDS runs of each, the median over the runs of each run's median frame time
-# per screen (the benchmark's own repetitions: the first one also pays for compiling the programs'
-# variants in a build that does not warm them up), the ratio old / new, and the worst and median
-# screens of each side.
+# Frame time of every screen for two builds of the director benchmark, run alternately screen by
+# screen on a machine whose load drifts: ROUNDS runs of each, the median over the runs of each
+# run's median frame time per screen (the benchmark's own three repetitions: the first one also
+# pays for building the programs' code in a build that does not warm them up), the ratio old / new,
+# and the worst and median screens of each side.
 #   scripts/compare_screens.sh ROUNDS OLD_BENCH NEW_BENCH
 #   LP_NUM_THREADS=2 scripts/compare_screens.sh 5 /path/old/bench_director_bench build/bench/bench_director_bench
 # LP_NUM_THREADS (llvmpipe's rasterizer threads) is passed through; the programs are not pinned.
@@ -17,13 +17,17 @@ old=$2
 new=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+screens=$(SDL_VIDEODRIVER=offscreen "$old" --benchmark_list_tests 2>/dev/null | sed -n 's|^draw_screen/\([0-9]*\)/.*|\1|p')
+# Screen by screen, old then new, so that a change in the machine's load hits both sides alike.
 for r in $(seq "$rounds"); do
-  for side in old new; do
-    program=$old
-    [ "$side" = new ] && program=$new
-    SDL_VIDEODRIVER=offscreen DRIFTWANE_NO_DIALOGS=1 "$program" --benchmark_format=csv 2>/dev/null |
-      grep '^"draw_screen/.*_median"' |
-      awk -F, -v side="$side" '{ split($1, n, "/"); print side, n[2], $3 }' >> "$work/times"
+  for screen in $screens; do
+    for side in old new; do
+      program=$old
+      [ "$side" = new ] && program=$new
+      SDL_VIDEODRIVER=offscreen DRIFTWANE_NO_DIALOGS=1 "$program" --benchmark_filter="draw_screen/$screen/" \
+        --benchmark_format=csv 2>/dev/null | grep '^"draw_screen/.*_median"' |
+        awk -F, -v side="$side" '{ split($1, n, "/"); print side, n[2], $3 }' >> "$work/times"
+    done
   done
 done
 echo "llvmpipe threads: ${LP_NUM_THREADS:-one per core}; $rounds runs each, median ms per frame"

@@ -22,7 +22,7 @@ private:
 #else
 class FpuModeGuard {
 public:
-    FpuModeGuard() = default;
+    FpuModeGuard() {}  // user-provided: a guard held only for its scope is not "unused"
     FpuModeGuard(const FpuModeGuard&) = delete;
     FpuModeGuard& operator=(const FpuModeGuard&) = delete;
 };

@@ -67,7 +67,9 @@ void reverb_process(Reverb& reverb, const float* bus, float* main_mix, uint32_t 
 
     // A tail decaying through denormals would be slow and inaudible: if the frame's arithmetic underflowed,
     // the running state is cleared afterwards. The input offset keeps this from happening in normal use.
+#ifdef FE_UNDERFLOW
     std::feclearexcept(FE_UNDERFLOW);
+#endif
     // Stage by stage over runs of samples in which no line wraps. A run is shorter than every line, so
     // each line position it reads was written before the run: the line reads and the all-passes go along
     // the run, and only the comb low-passes and the low cuts step sample by sample.
@@ -133,7 +135,11 @@ void reverb_process(Reverb& reverb, const float* bus, float* main_mix, uint32_t 
         }
         i += m;
     }
+#ifdef FE_UNDERFLOW
     const bool underflowed = std::fetestexcept(FE_UNDERFLOW) != 0;
+#else
+    const bool underflowed = false;  // no floating-point flags (WebAssembly): the offset must do
+#endif
 
     std::memcpy(reverb.index, index, sizeof(index));
     std::memcpy(reverb.comb_state, comb, sizeof(comb));

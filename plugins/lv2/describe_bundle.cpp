@@ -45,7 +45,7 @@ const char* const plugin_description =
     "    doap:name \"Driftwane\" ;\n"
     "    doap:maintainer [ doap:name \"Quillmoth\" ] ;\n"
     "    rdfs:comment \"The Driftwane synthesizer: 64 voices on 16 channels, channel 16 the speech voice\" ;\n"
-    "    lv2:minorVersion 1 ;\n"
+    "    lv2:minorVersion 2 ;\n"
     "    lv2:microVersion 0 ;\n"
     "    lv2:requiredFeature urid:map , work:schedule ;\n"
     "    lv2:optionalFeature lv2:hardRTCapable , log:log , state:mapPath , state:freePath ;\n"

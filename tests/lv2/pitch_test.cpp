@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/lv2/test_support.h"
+#include "tools/tune/bank.h"
 
 namespace {
 
@@ -40,6 +41,38 @@ TEST(Lv2Pitch, WrittenA4Sounds440HzAtEveryRate) {
         std::printf("rate %.0f Hz, blocks of %u: A4 at %.4f Hz\n", rate, block, f);
         EXPECT_NEAR(f, 440.0, 0.5);
     }
+}
+
+// The starter library's sine-like patch (the first whose name says "sine"), through its preset.
+TEST(Lv2Pitch, StarterSinePresetSoundsA4At440HzAt48kHz) {
+    std::string name;
+    const std::filesystem::path starter = source_dir + "/assets/patches";
+    if (std::filesystem::is_directory(starter)) {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(starter))
+            if (entry.path().extension() == ".patch") files.push_back(entry.path().string());
+        Bank bank;
+        std::string error;
+        if (!files.empty() && bank_from_patch_files(files, std::vector<uint8_t>(22, 0), bank, error))
+            for (const std::string& n : bank.names)
+                if (name.empty() && n.find("sine") != std::string::npos) name = n;
+    }
+    if (name.empty()) GTEST_SKIP() << "the starter library has no sine patch";
+    HostWorld world;
+    LilvNode* uri = world.uri(("urn:quillmoth:driftwane:preset:starter:" + name).c_str());
+    lilv_world_load_resource(world.world, uri);
+    LilvState* state = lilv_state_new_from_world(world.world, &world.urids.map_feature, uri);
+    lilv_node_free(uri);
+    ASSERT_NE(state, nullptr) << name;
+    HostInstance host(world, 48000);
+    host.restore(state);
+    lilv_state_free(state);
+    host.deactivate();
+    host.activate();
+    const std::vector<float> out = play(host, {{0, note_on(0, 69, 100)}}, 2.0, 48000, 333);
+    const double f = measure_frequency(out, 48000, 0.25);
+    std::printf("starter patch %s at 48,000 Hz: A4 at %.4f Hz\n", name.c_str(), f);
+    EXPECT_NEAR(f, 440.0, 0.5);
 }
 
 TEST(Lv2Pitch, RatesOutsideTheSupportedRangeAreRefused) {
