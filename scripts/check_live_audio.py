@@ -30,6 +30,32 @@ MATCH_FRAMES = 256            # samples that must agree to count as back in step
 SEARCH_FRAMES = 4 * RATE      # how far a resync is searched for, either way
 
 
+
+def display_free(display):
+    """No lock file, or one left by an X server that is gone (a killed server leaves its lock)."""
+    try:
+        pid = int(open(f"/tmp/.X{display}-lock").read().strip())
+    except (OSError, ValueError):
+        return not os.path.exists(f"/tmp/.X{display}-lock")
+    try:
+        os.kill(pid, 0)
+        return False
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        return False
+
+
+def stop_server(server):
+    """SIGTERM, so that the server removes its lock file and socket; SIGKILL only if it hangs."""
+    if server.poll() is not None:
+        return
+    server.terminate()
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+
 def skip(message):
     print(f"check_live_audio: skipped: {message}")
     sys.exit(SKIP)
@@ -61,7 +87,7 @@ def start_xvfb(env):
     if not shutil.which("Xvfb"):
         skip("Xvfb is not installed")
     for display in range(190, 240):
-        if os.path.exists(f"/tmp/.X{display}-lock"):
+        if not display_free(display):
             continue
         server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -71,7 +97,7 @@ def start_xvfb(env):
             if server.poll() is not None:
                 break
             time.sleep(0.05)
-        server.kill()
+        stop_server(server)
     skip("Xvfb does not start")
 
 
@@ -267,7 +293,7 @@ def main():
         results = [record_run(args.program, env, seconds, load, work, rendered) for load in runs]
     finally:
         if xvfb:
-            xvfb.kill()
+            stop_server(xvfb)
         pulse.terminate()
         try:
             pulse.wait(timeout=10)

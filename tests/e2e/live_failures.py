@@ -16,9 +16,35 @@ import sys
 import time
 
 
+
+def display_free(display):
+    """No lock file, or one left by an X server that is gone (a killed server leaves its lock)."""
+    try:
+        pid = int(open(f"/tmp/.X{display}-lock").read().strip())
+    except (OSError, ValueError):
+        return not os.path.exists(f"/tmp/.X{display}-lock")
+    try:
+        os.kill(pid, 0)
+        return False
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        return False
+
+
+def stop_server(server):
+    """SIGTERM, so that the server removes its lock file and socket; SIGKILL only if it hangs."""
+    if server.poll() is not None:
+        return
+    server.terminate()
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+
 def start_xvfb():
     for display in range(240, 290):
-        if os.path.exists(f"/tmp/.X{display}-lock"):
+        if not display_free(display):
             continue
         server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -28,7 +54,7 @@ def start_xvfb():
             if server.poll() is not None:
                 break
             time.sleep(0.05)
-        server.kill()
+        stop_server(server)
     raise SystemExit("cannot start Xvfb")
 
 
@@ -98,8 +124,7 @@ def main():
             expect(time.time() - began < 3.0, "took longer than 3 s to end", err)
             expect("running silent" in err, "no message about the missing sound", err)
     finally:
-        if server.poll() is None:
-            server.kill()
+        stop_server(server)
 
 
 if __name__ == "__main__":
