@@ -221,7 +221,7 @@ const char* unit_names(Unit u) {
 
 bool unit_value(bool global, int32_t index, uint8_t raw, const UnitContext& context, double& value) {
     const Kind kind = kind_of(global, index);
-    if (kind == Kind::none) return false;
+    if (kind == Kind::none || raw > 127) return false;  // an image may hold any byte; the table has 128
     value = table(kind, context)[raw];
     return true;
 }

@@ -24,5 +24,5 @@ UnitResult parse_unit_value(bool global, int32_t index, const std::string& token
 std::string unit_value_text(bool global, int32_t index, uint8_t raw, const UnitContext& context);
 
 // The same meaning as a number in the unit's base (seconds, Hz, dB, semitones, cents, samples for
-// nothing): false for a parameter without a unit. For tests and tables.
+// nothing): false for a parameter without a unit or a raw value above 127. For tests and tables.
 bool unit_value(bool global, int32_t index, uint8_t raw, const UnitContext& context, double& value);
