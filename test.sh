@@ -14,6 +14,8 @@ cmake --build build -j "$jobs"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/build_windows.sh build build-windows
 fi
+# The browser build is made and tested by ctest's web_browser (it skips without emscripten,
+# chromium, node or playwright-core).
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then

@@ -1,6 +1,7 @@
 // The production's entry in a web page: the live run driven by the browser's animation frames, the
 // stills of the deterministic mode and the offline sound render, called from the page's script.
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
@@ -41,9 +42,14 @@ void begin_shell(bool show_overlay) {
     shell.show_overlay = show_overlay;
 }
 
-// One displayed frame of the live run. The page has one thread: the output's fill cycle, which a
-// thread runs every 21 ms on the desktop, runs here first, so the ring is full up to the play
-// cursor when the frame reads the position.
+// The page has one thread: the output's fill cycle, which a thread runs every 21 ms on the
+// desktop, runs on a timer of the same period between frames (a frame slower than the ring would
+// otherwise let stale sound play), and once more at the start of every frame, so the ring is full
+// up to the play cursor when the frame reads the position.
+long fill_timer = 0;
+
+void fill_tick(void*) { audio_output_fill_cycle(audio_output); }
+
 EM_BOOL live_frame(double, void*) {
     audio_output_fill_cycle(audio_output);
     int exit_code = 0;
@@ -53,6 +59,7 @@ EM_BOOL live_frame(double, void*) {
         first = false;
         return EM_TRUE;
     }
+    emscripten_clear_interval(fill_timer);
     shut_down_production();
     page_end_screen();
     return EM_FALSE;
@@ -98,6 +105,7 @@ EMSCRIPTEN_KEEPALIVE int driftwane_start_live(int show_overlay) {
         page_end_screen();
         return 0;
     }
+    fill_timer = emscripten_set_interval(fill_tick, audio_wake_ms, nullptr);
     emscripten_request_animation_frame_loop(live_frame, nullptr);
     return 1;
 }

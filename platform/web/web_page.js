@@ -108,8 +108,9 @@ Module.driftwaneAudio = {
   },
   play: function () { this.node.port.postMessage({type: 'play'}); },
   write: function (offsetFrames, samples) {
-    // A copy: the module's memory is not handed across.
-    this.node.port.postMessage({type: 'write', offset: offsetFrames, samples: samples.slice()});
+    // A copy of the region, whose buffer is then moved across rather than copied again.
+    const copy = samples.slice();
+    this.node.port.postMessage({type: 'write', offset: offsetFrames, samples: copy}, [copy.buffer]);
   },
   // Ring frames played since play: what the context has rendered, which is what the worklet has
   // read from its ring (a sound card's play cursor); behind it the ring may be refilled. It moves on

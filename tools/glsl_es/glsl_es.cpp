@@ -43,6 +43,7 @@ std::string replace_indexed(const std::string& text, const std::string& prefix, 
                 continue;
             }
             ++p;
+            while (p < text.size() && text[p] == ' ') ++p;
         }
         size_t digits = p;
         while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;

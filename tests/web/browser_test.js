@@ -1,0 +1,220 @@
+// The browser build in Debian's chromium, headless, through playwright-core, against the native
+// program: stills against --screenshot, renderAudio against --render-audio, and a live run.
+//   node browser_test.js OUTDIR REFERENCE_DIR TIMES
+// REFERENCE_DIR holds still_<T>.png for each of the comma-separated TIMES, render.wav (the native
+// --render-audio) and render_float.raw (the native player's first 20 s as 32-bit floats). Prints the
+// figures; exits 1 when a check fails.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const { chromium } = require('playwright-core');
+
+const [outDir, referenceDir, timesArg] = process.argv.slice(2);
+const times = timesArg.split(',').map(Number);
+const psnrBar = 30;          // dB
+const sampleBar = 1e-5;      // largest float difference
+const liveSeconds = 20;
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures += 1;
+}
+
+// A plain static server: no special headers.
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png'};
+function serve() {
+  const server = http.createServer((request, response) => {
+    let url = decodeURIComponent(request.url.split('?')[0]);
+    if (url === '/') url = '/index.html';
+    const file = url.startsWith('/reference/') ? path.join(referenceDir, url.slice(11)) : path.join(outDir, url);
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+      response.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function openPage(browser, url, problems) {
+  const page = await browser.newPage({viewport: {width: 1280, height: 720}});
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await page.goto(url);
+  return page;
+}
+
+// PSNR over the RGB of every pixel of the canvas against the reference PNG, both read in the page.
+async function stillPsnr(page, referenceUrl) {
+  return page.evaluate(async (referenceUrl) => {
+    const canvas = document.getElementById('driftwane');
+    const pixels = (source, w, h) => {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      const g = c.getContext('2d');
+      g.drawImage(source, 0, 0);
+      return g.getImageData(0, 0, w, h).data;
+    };
+    const image = new Image();
+    image.src = referenceUrl;
+    await image.decode();
+    if (image.width !== canvas.width || image.height !== canvas.height) return {error: 'sizes differ'};
+    const w = canvas.width, h = canvas.height;
+    const a = pixels(canvas, w, h), b = pixels(image, w, h);
+    const psnr = (sum, n) => (sum === 0 ? Infinity : 10 * Math.log10(255 * 255 / (sum / n)));
+    let sum = 0;
+    for (let i = 0; i < a.length; i += 4)
+      for (let c = 0; c < 3; ++c) sum += (a[i + c] - b[i + c]) ** 2;
+    // The same over 4 x 4 blocks averaged: the monitor pass's per-pixel noise (a hash of a sine,
+    // which magnifies the rasterizers' last-bit differences into other noise) averages out, what
+    // the screens draw stays.
+    let blockSum = 0;
+    for (let y = 0; y + 4 <= h; y += 4)
+      for (let x = 0; x + 4 <= w; x += 4)
+        for (let c = 0; c < 3; ++c) {
+          let da = 0, db = 0;
+          for (let j = 0; j < 4; ++j)
+            for (let i = 0; i < 4; ++i) {
+              const at = ((y + j) * w + x + i) * 4 + c;
+              da += a[at];
+              db += b[at];
+            }
+          blockSum += ((da - db) / 16) ** 2;
+        }
+    return {psnr: psnr(sum, w * h * 3), blockPsnr: psnr(blockSum, (w / 4) * (h / 4) * 3),
+            png: canvas.toDataURL('image/png')};
+  }, referenceUrl);
+}
+
+// The output's conversion: x 32,768 rounded to nearest (ties to even), limited to +-32,600.
+function toInt16(x) {
+  if (Number.isNaN(x)) return 0;
+  const v = x * 32768;
+  let r = Math.round(v);
+  if (Math.abs(v - Math.trunc(v)) === 0.5) r = 2 * Math.round(v / 2);
+  return Math.max(-32600, Math.min(32600, r));
+}
+
+function wavSamples(file) {
+  const data = fs.readFileSync(file);
+  let at = 12;
+  while (at + 8 <= data.length) {
+    const id = data.toString('ascii', at, at + 4), size = data.readUInt32LE(at + 4);
+    if (id === 'data') return new Int16Array(data.buffer, data.byteOffset + at + 8, size / 2);
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file}: no data chunk`);
+}
+
+async function main() {
+  for (const name of ['index.html', 'driftwane.js', 'driftwane.wasm']) {
+    const data = fs.readFileSync(path.join(outDir, name));
+    console.log(`size ${name}: ${data.length} bytes, ${zlib.gzipSync(data, {level: 9}).length} gzip, ` +
+                `${zlib.brotliCompressSync(data).length} brotli`);
+  }
+  check(fs.readdirSync(outDir).sort().join(' ') === 'driftwane.js driftwane.wasm index.html',
+        'the output folder holds index.html, driftwane.js and driftwane.wasm only');
+
+  const server = await serve();
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const args = ['--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
+  try {
+    // Stills.
+    for (const t of times) {
+      const problems = [];
+      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems);
+      await page.waitForFunction(() => window.driftwaneStill, null, {timeout: 180000});
+      const state = await page.evaluate(() => window.driftwaneStill);
+      const result = state === 'done' ? await stillPsnr(page, `/reference/still_${t}.png`) : {error: state};
+      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_still_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
+      check(result.blockPsnr >= psnrBar && problems.length === 0,
+            `still at ${t} s against --screenshot: PSNR ${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel, ` +
+            `${result.blockPsnr !== undefined ? result.blockPsnr.toFixed(2) : '-'} dB over 4 x 4 blocks (bar ${psnrBar} dB)` +
+            `${problems.length ? '; ' + problems.join('; ') : ''}`);
+      await page.close();
+    }
+
+    // The sound, rendered by the code that plays.
+    {
+      const problems = [];
+      const page = await openPage(browser, `${base}/index.html`, problems);
+      const started = Date.now();
+      const rendered = await page.evaluate(async () => Array.from(await window.driftwane.renderAudio(20)));
+      const renderMs = Date.now() - started;
+      const web = Float32Array.from(rendered);
+      const native = new Float32Array(fs.readFileSync(path.join(referenceDir, 'render_float.raw')).buffer.slice(0));
+      const wav = wavSamples(path.join(referenceDir, 'render.wav'));
+      check(web.length === 2 * 20 * 44100, `renderAudio(20) gives ${web.length} floats (${renderMs} ms)`);
+      let largest = 0, differing = 0;
+      for (let i = 0; i < web.length; ++i) {
+        const d = Math.abs(web[i] - native[i]);
+        if (!(d <= largest)) largest = d;  // NaN counts as a difference
+        if (web[i] !== native[i]) differing += 1;
+      }
+      check(largest <= sampleBar, `renderAudio(20) against the native player's floats: ${differing} of ` +
+                                  `${web.length} differ, largest difference ${largest} (bar ${sampleBar})`);
+      let pcmDiffering = 0;
+      for (let i = 0; i < web.length; ++i) if (toInt16(web[i]) !== wav[i]) pcmDiffering += 1;
+      check(pcmDiffering === 0, `renderAudio(20) converted as the output converts equals the first 20 s of ` +
+                                `--render-audio: ${pcmDiffering} of ${web.length} values differ`);
+      check(problems.length === 0, `no console errors while rendering${problems.length ? ': ' + problems.join('; ') : ''}`);
+      await page.close();
+    }
+
+    // A live run: start on a click, play 20 s of sound, then Escape.
+    {
+      const problems = [];
+      const loadStart = Date.now();
+      const page = await openPage(browser, `${base}/index.html`, problems);
+      await page.waitForFunction(() => document.getElementById('driftwane_prompt').textContent.startsWith('Click'));
+      const readyMs = Date.now() - loadStart;
+      const clickAt = await page.evaluate(() => performance.now());
+      await page.click('#driftwane_prompt');
+      await page.waitForFunction(() => window.driftwane.firstFrameMs !== null, null, {timeout: 60000});
+      const firstFrameMs = (await page.evaluate(() => window.driftwane.firstFrameMs)) - clickAt;
+      await page.waitForTimeout(2000);
+      const early = await page.evaluate(() => [window.driftwane.audioStats(), window.driftwane.frameStats(), performance.now()]);
+      await page.waitForFunction((n) => window.driftwane.audioStats().played >= n, 44100 * liveSeconds,
+                                 {timeout: 120000, polling: 250});
+      const late = await page.evaluate(() => [window.driftwane.audioStats(), window.driftwane.frameStats(), performance.now()]);
+      const fps = (late[1].frames - early[1].frames) / ((late[2] - early[2]) / 1000);
+      console.log(`start-up: page ready for the click in ${readyMs} ms; first frame ${firstFrameMs.toFixed(0)} ms after the click`);
+      console.log(`frame rate in headless chromium (SwiftShader): ${fps.toFixed(1)} fps over ` +
+                  `${((late[2] - early[2]) / 1000).toFixed(1)} s`);
+      check(late[0].sampleRate === 44100 && late[0].state === 'running', `audio context at ${late[0].sampleRate} Hz, ${late[0].state}`);
+      check(late[0].played >= 44100 * liveSeconds && late[1].frames > early[1].frames,
+            `played ${(late[0].played / 44100).toFixed(1)} s of sound while drawing ${late[1].frames} frames`);
+      check(late[0].underruns === early[0].underruns,
+            `no ring frame played stale during the run (${late[0].underruns - early[0].underruns} after the first ` +
+            `2 s; ${early[0].underruns} while start-up finished)`);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('driftwane_end')).display !== 'none',
+                                 null, {timeout: 10000});
+      const frames = (await page.evaluate(() => window.driftwane.frameStats())).frames;
+      await page.waitForTimeout(500);
+      const after = (await page.evaluate(() => window.driftwane.frameStats())).frames;
+      check(after === frames, `Escape ends: end screen shown, drawing stopped (${frames} frames)`);
+      check(problems.length === 0, `no console errors in the live run${problems.length ? ': ' + problems.join('; ') : ''}`);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
