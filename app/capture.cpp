@@ -76,6 +76,9 @@ EncoderSettings encoder_settings(const AppOptions& options, const CaptureJob& jo
         note.frames = job.frames;
         note.range = job.range;
         note.fps = options.fps;
+        note.width = shell.window_width;
+        note.height = shell.window_height;
+        note.lossless = options.lossless;
         settings.comment = format_segment_note(note);
     }
     return settings;
@@ -101,16 +104,9 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     }
     if (!prepare_output(paths)) return 1;
 
-    auto remove_working_files = [&]() {
-        remove_quietly(paths.full_audio);
-        remove_quietly(paths.video);
-        remove_quietly(paths.muxed);
-        if (paths.mp4) remove_quietly(paths.audio);
-    };
-
     if (!deterministic_begin(options, job.records_audio ? paths.full_audio.string().c_str() : nullptr)) {
         std::fprintf(stderr, "driftwane: the production could not start for the capture\n");
-        remove_working_files();
+        remove_working_files(paths);
         return 1;
     }
     const int w = shell.window_width, h = shell.window_height;
@@ -195,11 +191,11 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     }
     if (ok && !interrupted && paths.mp4) {
         if (job.records_audio)
-            ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.muxed.string());
+            ok = mux_video_and_audio(ffmpeg, paths.video.string(), paths.audio.string(), paths.finished);
         else
-            ok = std::rename(paths.video.string().c_str(), paths.muxed.string().c_str()) == 0;
+            ok = copy_video(ffmpeg, paths.video.string(), paths.finished);
         if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
-        if (ok) ok = put_output_in_place(paths);
+        if (ok) ok = commit_output(paths);
     }
     if (interrupted) {
         if (paths.mp4)
@@ -212,7 +208,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
                          static_cast<long long>(collected),
                          job.records_audio ? "" : " (segment 1 of the capture writes it)");
     }
-    remove_working_files();
+    remove_working_files(paths);
     return ok && !interrupted ? 0 : 1;
 }
 
@@ -246,23 +242,29 @@ uint64_t audio_bytes_before_frame(int64_t frame, int fps) {
 
 std::string format_segment_note(const SegmentNote& n) {
     char text[200];
-    std::snprintf(text, sizeof text, "driftwane segment %d of %d frames %lld to %lld of %lld to %lld at %d fps", n.index,
-                  n.count, static_cast<long long>(n.frames.first_frame), static_cast<long long>(n.frames.end_frame),
-                  static_cast<long long>(n.range.first_frame), static_cast<long long>(n.range.end_frame), n.fps);
+    std::snprintf(text, sizeof text, "driftwane segment %d of %d frames %lld to %lld of %lld to %lld at %d fps %dx%d %s",
+                  n.index, n.count, static_cast<long long>(n.frames.first_frame),
+                  static_cast<long long>(n.frames.end_frame), static_cast<long long>(n.range.first_frame),
+                  static_cast<long long>(n.range.end_frame), n.fps, n.width, n.height, n.lossless ? "rgb" : "yuv");
     return text;
 }
 
 bool parse_segment_note(const std::string& text, SegmentNote* note) {
     long long a = 0, b = 0, c = 0, d = 0;
     int consumed = 0;
+    char kind[4] = {};
     SegmentNote n;
-    if (std::sscanf(text.c_str(), "driftwane segment %d of %d frames %lld to %lld of %lld to %lld at %d fps%n", &n.index,
-                    &n.count, &a, &b, &c, &d, &n.fps, &consumed) != 7 ||
+    if (std::sscanf(text.c_str(), "driftwane segment %d of %d frames %lld to %lld of %lld to %lld at %d fps %dx%d %3s%n",
+                    &n.index, &n.count, &a, &b, &c, &d, &n.fps, &n.width, &n.height, kind, &consumed) != 10 ||
         static_cast<size_t>(consumed) != text.size())
         return false;
+    const std::string k = kind;
+    if (k != "rgb" && k != "yuv") return false;
+    n.lossless = k == "rgb";
     n.frames = CaptureRange{a, b};
     n.range = CaptureRange{c, d};
-    if (n.count < 1 || n.index < 1 || n.index > n.count || n.fps < 1 || c >= d) return false;
+    if (n.count < 1 || n.index < 1 || n.index > n.count || n.fps < 1 || c >= d || n.width < 1 || n.height < 1)
+        return false;
     *note = n;
     return true;
 }

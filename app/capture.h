@@ -32,6 +32,9 @@ struct SegmentNote {
     CaptureRange frames;  // the segment's own frames
     CaptureRange range;   // the whole capture's
     int fps = 0;
+    // The picture: parts join only when they were encoded alike.
+    int width = 0, height = 0;
+    bool lossless = false;
 };
 std::string format_segment_note(const SegmentNote& note);
 bool parse_segment_note(const std::string& text, SegmentNote* note);

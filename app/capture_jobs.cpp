@@ -84,7 +84,9 @@ std::string part_name(int k) {
 }  // namespace
 
 int default_capture_jobs(int processors) {
-    // Two rasterizer threads a process kept every core busy best on a 15-core machine.
+    // Two rasterizer threads a process: one process renders on few threads more efficiently than on
+    // many (its frames' set-up and read-back run on one), while each process also holds its own
+    // context, frame buffers and encoder, which keeps their number moderate.
     return std::max(1, std::min(16, processors / 2));
 }
 
@@ -125,6 +127,7 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
         parts_dir = dir / name;
         if (!fs::create_directory(parts_dir, error)) {
             std::fprintf(stderr, "driftwane: cannot create %s: %s\n", parts_dir.string().c_str(), error.message().c_str());
+            remove_working_files(paths);
             return 1;
         }
     }
@@ -199,11 +202,11 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
             parts.push_back(VideoPart{(parts_dir / part_name(k)).string(), part.end_frame - part.first_frame});
         }
         ok = join_video_parts(ffmpeg, parts, options.fps, (parts_dir / "parts.txt").string(), parts.front().path,
-                              paths.muxed.string());
+                              paths.finished);
         if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not join the parts into %s\n", paths.out.string().c_str());
-        if (ok) ok = put_output_in_place(paths);
-        remove_quietly(paths.muxed);
+        if (ok) ok = commit_output(paths);
     }
+    remove_working_files(paths);
     if (!parts_dir.empty()) fs::remove_all(parts_dir, error);
     const double seconds = progress.seconds();
     if (ok)

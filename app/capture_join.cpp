@@ -38,7 +38,8 @@ int run_join(const AppOptions& options) {
     for (size_t i = 0; i < parts.size(); ++i) {
         const SegmentNote& n = parts[i].note;
         const CaptureRange expected = segment_range(n.range, n.index, n.count);
-        if (n.count != first.count || n.fps != first.fps || n.range.first_frame != first.range.first_frame ||
+        if (n.count != first.count || n.fps != first.fps || n.width != first.width || n.height != first.height ||
+            n.lossless != first.lossless || n.range.first_frame != first.range.first_frame ||
             n.range.end_frame != first.range.end_frame || n.frames.first_frame != expected.first_frame ||
             n.frames.end_frame != expected.end_frame) {
             std::fprintf(stderr, "driftwane: %s is a segment of another capture than %s\n", parts[i].path.c_str(),
@@ -61,12 +62,14 @@ int run_join(const AppOptions& options) {
     for (const Part& part : parts)
         files.push_back(VideoPart{part.path, part.note.frames.end_frame - part.note.frames.first_frame});
     const std::string list = paths.video.string() + ".txt";
-    bool ok = join_video_parts(ffmpeg, files, first.fps, list, files.front().path, paths.muxed.string());
+    bool ok = join_video_parts(ffmpeg, files, first.fps, list, files.front().path, paths.finished);
     remove_quietly(list);
     if (!ok) {
         std::fprintf(stderr, "driftwane: ffmpeg could not join the parts into %s\n", options.join);
-        remove_quietly(paths.muxed);
+        remove_working_files(paths);
         return 1;
     }
-    return put_output_in_place(paths) ? 0 : 1;
+    const bool committed = commit_output(paths);
+    remove_working_files(paths);
+    return committed ? 0 : 1;
 }

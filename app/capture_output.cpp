@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -34,7 +33,6 @@ CapturePaths capture_paths(const char* out, const std::string& tag) {
         p.full_audio = dir / (stem + "-played.wav");
         p.audio = dir / (stem + "-audio.wav");
         p.video = dir / (stem + "-video.mp4");
-        p.muxed = dir / (stem + "-out.mp4");
     } else {
         p.full_audio = p.out / (".audio-played" + tag + ".part.wav");
         p.audio = p.out / "audio.wav";
@@ -76,8 +74,12 @@ bool prepare_output(CapturePaths& p) {
             std::fprintf(stderr, "driftwane: cannot write %s: it is a folder\n", p.out.string().c_str());
             return false;
         }
-        p.out_existed = exists;
-        p.out_is_special = exists && !fs::is_regular_file(status);
+        std::string reason;
+        if (!output_file_open(p.final_file, p.out.string().c_str(), reason)) {
+            std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
+            return false;
+        }
+        p.finished = p.final_file.temporary.empty() ? p.final_file.target : p.final_file.temporary;
         return true;
     }
     if (exists && !fs::is_directory(p.out, error)) {
@@ -96,29 +98,23 @@ bool prepare_output(CapturePaths& p) {
     return true;
 }
 
-bool put_output_in_place(const CapturePaths& p) {
-    std::error_code error;
-    if (!p.out_is_special) {
-        fs::rename(p.muxed, p.out, error);
-        if (!error) return true;
-        std::fprintf(stderr, "driftwane: cannot write %s: %s\n", p.out.string().c_str(), error.message().c_str());
-        remove_quietly(p.muxed);
+bool commit_output(CapturePaths& p) {
+    std::string reason;
+    if (!output_file_commit(p.final_file, reason)) {
+        std::fprintf(stderr, "driftwane: %s\n", reason.c_str());
         return false;
     }
-    // Something that is not a regular file (a device, a pipe, a link): written through, in place.
-    std::ifstream in(p.muxed, std::ios::binary);
-    std::ofstream out(p.out, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::fprintf(stderr, "driftwane: cannot write %s: %s\n", p.out.string().c_str(), std::strerror(errno));
-        remove_quietly(p.muxed);
-        return false;
+    p.committed = true;
+    return true;
+}
+
+void remove_working_files(CapturePaths& p) {
+    remove_quietly(p.full_audio);
+    remove_quietly(p.video);
+    if (p.mp4) {
+        remove_quietly(p.audio);
+        if (!p.committed) output_file_discard(p.final_file);
     }
-    out << in.rdbuf();
-    out.flush();
-    const bool ok = static_cast<bool>(out);
-    if (!ok) std::fprintf(stderr, "driftwane: cannot write %s: %s\n", p.out.string().c_str(), std::strerror(errno));
-    remove_quietly(p.muxed);
-    return ok;
 }
 
 bool extract_audio(const fs::path& recorded, const fs::path& out, uint64_t begin, uint64_t end) {

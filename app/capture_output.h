@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/safe_file.h"
+
 bool ends_with_mp4(const char* path);
 
 struct CapturePaths {
@@ -14,10 +16,10 @@ struct CapturePaths {
     std::filesystem::path full_audio;  // everything the virtual device played, from the start
     std::filesystem::path audio;       // the captured range
     std::filesystem::path video;       // MP4 only: the video stream before the audio is muxed in
-    std::filesystem::path muxed;       // MP4 only: the finished file before it takes the output's name
     bool created_folder = false;       // the folder capture's folder did not exist before
-    bool out_existed = false;          // the output named a file (or other non-folder) before
-    bool out_is_special = false;       // ... that is not a regular file: written in place, never replaced
+    OutputFile final_file;             // MP4 only: the output, opened by the safe-output rule
+    std::string finished;              // MP4 only: where ffmpeg writes the finished file
+    bool committed = false;
 };
 
 // The paths of a capture into `out`; `tag` makes the working files of parallel runs distinct.
@@ -29,10 +31,12 @@ bool prepare_output(CapturePaths& paths);
 // Removes a working file (never the output itself).
 void remove_quietly(const std::filesystem::path& path);
 
-// The finished MP4 takes the output's name: renamed over it when the output is a regular file or
-// new; copied into it in place when it is something else (a device, a link's target), which
-// is then neither replaced nor removed. One line on failure.
-bool put_output_in_place(const CapturePaths& paths);
+// The finished MP4 (written by ffmpeg at paths.finished) takes the output's place: renamed over a
+// regular file or a new path, written in place into anything else (a device), through links.
+// One line on failure.
+bool commit_output(CapturePaths& paths);
+// Removes the working files, and the output's temporary or a new output when not committed.
+void remove_working_files(CapturePaths& paths);
 
 // Copies bytes [begin, end) of the recorded audio into a WAV file of their own.
 bool extract_audio(const std::filesystem::path& recorded, const std::filesystem::path& out, uint64_t begin,

@@ -52,10 +52,12 @@ const char* usage_text() {
     return "usage: driftwane [options]\n"
            "  (no option)              full screen at 1280 x 720, as the production is meant to be seen\n"
            "  --window                 run in a window instead of full screen\n"
-           "  --size WxH               render at another size (at least 400x225); layout scales with it\n"
+           "  --size WxH               render at another size; the layout holds on every screen from\n"
+           "                           1200x675 up (smaller sizes down to 400x225 render, for quick tests,\n"
+           "                           but the logo and the finale line no longer fit)\n"
            "  --overlay                start with the debug overlay shown (F1 toggles it)\n"
            "  --screenshot S:FILE.png  deterministic mode: write the frame at production time S seconds\n"
-           "                           to FILE.png (repeatable), then exit\n"
+           "                           to FILE.png (repeatable, at most 64 per run), then exit\n"
            "  --capture OUT            record the production: OUT.mp4 (H.264 + AAC, through ffmpeg) or a\n"
            "                           folder of numbered PNG frames plus audio.wav; never waits on the clock\n"
            "  --from S, --to S         the part to capture, in production seconds (default: one whole run,\n"
@@ -68,7 +70,8 @@ const char* usage_text() {
            "  --lossless               video without loss (H.264 in RGB), for editing\n"
            "  --join OUT PART...       join the .mp4 segments of one capture into OUT, with the audio\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
-           "  --tune IMAGE             play this tune image instead of the built-in one\n"
+           "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
+           "  --watch                  with --tune: rebuild it on every save, heard from the next bar\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"
            "Keys: Escape ends, F1 toggles the debug overlay.\n";
@@ -165,12 +168,15 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             options->render_audio = text;
         } else if (std::strcmp(arg, "--tune") == 0) {
             const char* text = value();
-            if (!text || !*text) return fail("driftwane: --tune expects a tune image file%s", "");
+            if (!text || !*text) return fail("driftwane: --tune expects a song text or a tune image file%s", "");
             options->tune = text;
+        } else if (std::strcmp(arg, "--watch") == 0) {
+            options->watch = true;
         } else {
             return fail("driftwane: unknown option '%s' (try --help)", arg);
         }
     }
+    if (options->watch && !options->tune) return fail("driftwane: --watch needs --tune SONG|IMAGE%s", "");
     if (options->capture && options->screenshot_count > 0)
         return fail("driftwane: --capture and --screenshot cannot be combined%s", "");
     if (!options->capture && (options->jobs > 0 || options->segment_count > 0 || options->lossless))

@@ -9,6 +9,10 @@ struct ScreenshotRequest {
     const char* path = nullptr;
 };
 
+// The smallest size at which every screen's layout holds (the logo inside the console, the
+// finale line below the logo): the layout scale is 3 from a width of 1,200.
+inline constexpr int layout_min_width = 1200, layout_min_height = 675;
+
 struct AppOptions {
     bool window = false;        // --window: never ask for full screen
     int width = 0, height = 0;  // --size WxH; 0 keeps 1280 x 720
@@ -29,7 +33,8 @@ struct AppOptions {
     const char* const* join_parts = nullptr;  // the parts, in any order
     int join_part_count = 0;
     const char* render_audio = nullptr;  // --render-audio FILE.wav
-    const char* tune = nullptr;          // --tune IMAGE
+    const char* tune = nullptr;          // --tune SONG|IMAGE
+    bool watch = false;                  // --watch: rebuild the --tune on every save, heard from the next bar
     bool help = false;
     bool version = false;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
-// Writes width x height RGB pixels (3 bytes each, top row first) to path. False on any failure,
-// with a one-line reason on standard error; a partly written file is removed.
+// Writes width x height RGB pixels (3 bytes each, top row first) to path by the safe-output rule
+// (platform/safe_file.h: links written through, devices in place, files replaced only whole). False
+// on any failure, with a one-line reason on standard error; nothing of a failed write is left.
 bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height);

@@ -14,6 +14,9 @@
 #include "app/png_file.h"
 #include "app/production_hooks.h"
 #include "app/tune_file.h"
+#if DRIFTWANE_TUNE_SOURCES
+#include "app/tune_watch.h"
+#endif
 #include "audio/audio_output.h"
 #include "director/director.h"
 #include "director/director_state.h"
@@ -131,6 +134,9 @@ int run_production(const AppOptions& options) {
         std::fprintf(stderr, "driftwane: --from applies to a live run or a capture, not to screenshots\n");
         return 2;
     }
+    if (options.width > 0 && (options.width < layout_min_width || options.height < layout_min_height))
+        std::fprintf(stderr, "driftwane: warning: below %dx%d the layout of some screens breaks (the logo, the finale line)\n",
+                     layout_min_width, layout_min_height);
     std::string error;
     for (int i = 0; options.tune && i < options.screenshot_count; ++i)
         if (!output_differs_from_input(options.screenshots[i].path, options.tune, error)) {
@@ -143,7 +149,20 @@ int run_production(const AppOptions& options) {
         uint32_t length = 0;
         if (!load_tune_file(options.tune, &image, &length)) return 1;
         use_tune_image(image, length);
+#if DRIFTWANE_TUNE_SOURCES
+        if (options.watch) {
+            if (!start_tune_watch(options.tune, image, length)) return 1;
+            use_tune_fill(tune_watch_fill);
+        }
+#else
+        if (options.watch) std::fprintf(stderr, "driftwane: --watch is not in this build; the tune plays as loaded\n");
+#endif
     }
-    if (options.capture) return run_capture(options);
-    return options.deterministic() ? run_screenshots(options) : run_live(options);
+    int code = 0;
+    if (options.capture) code = run_capture(options);
+    else code = options.deterministic() ? run_screenshots(options) : run_live(options);
+#if DRIFTWANE_TUNE_SOURCES
+    stop_tune_watch();
+#endif
+    return code;
 }

@@ -14,6 +14,7 @@ struct MusicSource {
     const uint8_t* image = builtin_tune;
     uint32_t length = builtin_tune_size;
     AudioThreading threading = AudioThreading::own_thread;
+    FillCallback fill = tune_player_fill;
     bool silent = false;
 };
 MusicSource music_source;
@@ -28,7 +29,7 @@ void fill_silence(void*, float* buffer, uint32_t count) {
 void start_music() {
     tune_player_set_time_unit(tune_player, 1000);
     tune_player_open(tune_player, music_source.image, music_source.length, 44100);
-    audio_output_start(audio_output, music_source.silent ? fill_silence : tune_player_fill, &tune_player, gl_window(),
+    audio_output_start(audio_output, music_source.silent ? fill_silence : music_source.fill, &tune_player, gl_window(),
                        music_source.threading);
 }
 
@@ -44,6 +45,8 @@ void use_tune_image(const uint8_t* image, uint32_t length) {
     music_source.image = image;
     music_source.length = length;
 }
+
+void use_tune_fill(FillCallback fill) { music_source.fill = fill; }
 
 void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }
 void use_caller_thread_live_audio() { music_source.threading = AudioThreading::caller_live; }

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
+#include "audio/audio_output.h"
 #include "gl/startup.h"
 
 // The hooks init_demo calls: schedule and first screen, tune player and audio output.
 const StartupHooks& production_startup_hooks();
 // Plays this tune image instead of the built-in one.
 void use_tune_image(const uint8_t* image, uint32_t length);
+// The output's fill callback, with the tune player as its user (the tune player's own by default).
+void use_tune_fill(FillCallback fill);
 // The output's fill cycle runs on the caller's thread (the deterministic mode) instead of its own.
 void use_caller_thread_audio();
 // The fill cycle runs on the caller's thread on the live sound device (the browser's page).

@@ -1,8 +1,9 @@
-// Loading a tune image from a file (--tune), once at start-up.
+// Loading the tune of --tune from a file, once at start-up: a tune image, or (where the build has the
+// tune compiler) a song text compiled as driftwane-tune builds it.
 #pragma once
 
 #include <cstdint>
 
-// Reads the whole file into memory that lives until exit. False, with one line on standard error,
-// when it cannot be read, is empty or is larger than any tune image (4 MiB).
+// Reads or builds the tune into memory that lives until exit. False, with one line on standard
+// error, when it cannot be read or built; a tune longer than the production is said to be cut.
 bool load_tune_file(const char* path, const uint8_t** image, uint32_t* length);

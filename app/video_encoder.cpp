@@ -92,6 +92,12 @@ bool mux_video_and_audio(const std::string& ffmpeg, const std::string& video_pat
     return run_to_end(args);
 }
 
+bool copy_video(const std::string& ffmpeg, const std::string& video_path, const std::string& out_path) {
+    std::vector<std::string> args = ffmpeg_head(ffmpeg);
+    append(args, {"-i", video_path, "-map", "0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", out_path});
+    return run_to_end(args);
+}
+
 bool join_video_parts(const std::string& ffmpeg, const std::vector<VideoPart>& parts, int fps,
                       const std::string& list_path, const std::string& audio_source, const std::string& out_path) {
     {

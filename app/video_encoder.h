@@ -48,6 +48,9 @@ struct VideoPart {
     int64_t frames = 0;  // its length: each part starts where the one before ends, to the frame
 };
 
+// Copies a video file's streams into out_path as they are (ffmpeg also writes devices in place).
+bool copy_video(const std::string& ffmpeg, const std::string& video_path, const std::string& out_path);
+
 // Joins the videos of `parts` in order (copied through the concat demuxer described in list_path,
 // which this writes) with the audio stream of audio_source (copied) into out_path.
 bool join_video_parts(const std::string& ffmpeg, const std::vector<VideoPart>& parts, int fps,

@@ -5,6 +5,7 @@
 //   LV2_PATH=build/lv2:/usr/lib/lv2 build/bench/bench_lv2_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,13 @@ void chord_block(benchmark::State& state) {
         state.SkipWithError("the plugin is not on LV2_PATH");
         return;
     }
+    Bank bank;
+    std::string error;
+    compile_bank(soundtrack, bank, error);
+    const int pad = static_cast<int>(std::find(bank.names.begin(), bank.names.end(), "pad") - bank.names.begin());
     std::vector<HostEvent> chord;
     for (int channel = 0; channel < 2; ++channel) {
-        chord.push_back({0, program_change(channel, 5), {}, false});
+        chord.push_back({0, program_change(channel, pad), {}, false});
         for (const int key : {45, 52, 57, 60, 64, 67, 69, 72}) chord.push_back({0, note_on(channel, key + channel * 12, 90), {}, false});
     }
     host.run(block, chord);

@@ -82,6 +82,12 @@ void set_background_uniforms(Background background, const ShaderProgram& p, cons
 // The full-screen quad's texture coordinates shrunk to the lower-left quarter of a full-size target.
 const float lower_left_quarter_tex_coords[8] = {0, 0.5f, 0, 0, 0.5f, 0, 0.5f, 0.5f};
 
+// The right half of half_target, kept in glow_mix_target's lower-left quarter (a quarter of the
+// half target's width to the left of where it belongs), sampled at the pixel centres of half_target
+// (its own right half) and of the scene (the scene's right half). Vertex order of the quad.
+const float right_half_into_half_tex_coords[8] = {-0.25f, 1, -0.25f, 0, 0.75f, 0, 0.75f, 1};
+const float right_half_into_scene_tex_coords[8] = {-0.25f, 0.5f, -0.25f, 0, 0.25f, 0, 0.25f, 0.5f};
+
 // half_target stretched over the window gives each of its texels exactly 2 x 2 pixels.
 bool stretch_is_exact() {
     return shell.window_width == 2 * half_target->width && shell.window_height == 2 * half_target->height &&
@@ -118,15 +124,47 @@ void run_scene_passes() {
     // twice the half target's size in each direction, as at start-up) the radial blur reads
     // half_target itself (the same texels with the nearest filter) and writes the lower-left
     // quarter of work_target, which is then stretched over the scene: one copy instead of two.
-    const bool radial_from_half = radial && bg.program != nullptr && stretch_is_exact();
+    const bool exact = stretch_is_exact();
+    const bool radial_from_half = radial && bg.program != nullptr && exact;
+    // A background that marches two pixels per fragment shades only the left half of half_target;
+    // the right half lands in its second output, glow_mix_target's lower-left quarter.
+    const bool two_pixels = bg.program != nullptr && writes_two_pixels(bg.program) && half_target_paired &&
+                            exact && half_target->width % 2 == 0;
+    const int half_w = half_target->width, half_h = half_target->height;
     if (bg.program != nullptr) {
         scene_target->unbind();
         half_target->bind();
+        if (two_pixels) {
+            set_half_target_outputs(2);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, half_w / 2, half_h);
+        }
         bg.program->use();
         set_background_uniforms(d.background, *bg.program, *bg.uniforms);
         draw_quad();
         bg.program->unuse();
-        if (!radial_from_half) copy_half_back();
+        if (two_pixels) set_half_target_outputs(1);
+        if (two_pixels && radial_from_half) {
+            // The radial blur reads half_target whole: its right half is filled in first.
+            glScissor(half_w / 2, 0, half_w - half_w / 2, half_h);
+            glTexCoordPointer(2, GL_FLOAT, 0, right_half_into_half_tex_coords);
+            draw_texture(*glow_mix_target, 0);
+            prepare_quad_arrays();
+            glDisable(GL_SCISSOR_TEST);
+        } else if (two_pixels) {
+            // Both halves straight into the scene, within one target binding.
+            half_target->unbind();
+            scene_target->bind();
+            glScissor(0, 0, 2 * (half_w / 2), 2 * half_h);
+            draw_texture(*half_target, 0);
+            glScissor(2 * (half_w / 2), 0, 2 * (half_w - half_w / 2), 2 * half_h);
+            glTexCoordPointer(2, GL_FLOAT, 0, right_half_into_scene_tex_coords);
+            draw_texture(*glow_mix_target, 0);
+            prepare_quad_arrays();
+            glDisable(GL_SCISSOR_TEST);
+        } else if (!radial_from_half) {
+            copy_half_back();
+        }
     }
     if (radial) {
         ShaderProgram& p = *radial_blur_program;
@@ -138,7 +176,7 @@ void run_scene_passes() {
         if (radial_from_half) {
             // Only the quarter half_target would have held is shaded.
             glEnable(GL_SCISSOR_TEST);
-            glScissor(0, 0, half_target->width, half_target->height);
+            glScissor(0, 0, half_w, half_h);
         }
         p.use();
         p.set_sampler(u.texture, source.texture(), 0);

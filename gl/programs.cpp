@@ -55,16 +55,16 @@ const ProgramEntry program_table[program_count] = {
     {"raster_bars_program", &raster_bars_program, &raster_bars_uniforms, 349,
      {POST_NAMES, "number", "alpha", "speed", "limit"}},
     {"mirror_program", &mirror_program, &mirror_uniforms, 350, {POST_NAMES, "value"}},
-    {"bg_structure_program", &bg_structure_program, &bg_structure_uniforms, 354, {BG_NAMES, "value"}},
+    {"bg_structure_program", &bg_structure_program, &bg_structure_uniforms, 354, {BG_NAMES, "value"}, true},
     {"bg_mountains_program", &bg_mountains_program, &bg_mountains_uniforms, 355, {BG_NAMES, "value"}},
-    {"bg_tunnel_program", &bg_tunnel_program, &bg_tunnel_uniforms, 356, {BG_NAMES, "value"}},
-    {"bg_tube_program", &bg_tube_program, &bg_tube_uniforms, 376, {BG_NAMES, "value"}},
-    {"bg_sponge_program", &bg_sponge_program, &bg_sponge_uniforms, 368, {BG_NAMES, "type", "value", "sync"}},
-    {"bg_grid_program", &bg_grid_program, &bg_grid_uniforms, 361, {BG_NAMES, "value"}},
-    {"bg_cells_program", &bg_cells_program, &bg_cells_uniforms, 375, {BG_NAMES, "value"}},
-    {"bg_dots_program", &bg_dots_program, &bg_dots_uniforms, 363, {BG_NAMES, "value"}},
+    {"bg_tunnel_program", &bg_tunnel_program, &bg_tunnel_uniforms, 356, {BG_NAMES, "value"}, true},
+    {"bg_tube_program", &bg_tube_program, &bg_tube_uniforms, 376, {BG_NAMES, "value"}, true},
+    {"bg_sponge_program", &bg_sponge_program, &bg_sponge_uniforms, 368, {BG_NAMES, "type", "value", "sync"}, true},
+    {"bg_grid_program", &bg_grid_program, &bg_grid_uniforms, 361, {BG_NAMES, "value"}, true},
+    {"bg_cells_program", &bg_cells_program, &bg_cells_uniforms, 375, {BG_NAMES, "value"}, true},
+    {"bg_dots_program", &bg_dots_program, &bg_dots_uniforms, 363, {BG_NAMES, "value"}, true},
     {"bg_pores_program", &bg_pores_program, &bg_pores_uniforms, 364, {BG_NAMES, "value"}},
-    {"bg_towers_program", &bg_towers_program, &bg_towers_uniforms, 357, {BG_NAMES, "value1", "value2"}},
+    {"bg_towers_program", &bg_towers_program, &bg_towers_uniforms, 357, {BG_NAMES, "value1", "value2"}, true},
     {"display_program", &display_program, &display_uniforms, 320,
      {"texture", "texture_2d", "screen_w", "screen_h", "time", "flash", "value", "deform", "scanline", "sync"}},
 };
@@ -93,6 +93,12 @@ int* uniform_slot(ProgramUniforms& u, const char* name) {
     for (const Slot& slot : slots)
         if (std::strcmp(slot.name, name) == 0) return &(u.*slot.field);
     return nullptr;
+}
+
+bool writes_two_pixels(const ShaderProgram* program) {
+    for (const ProgramEntry& entry : program_table)
+        if (program != nullptr && *entry.program == program) return entry.two_pixels;
+    return false;
 }
 
 void clear_program_globals() {

@@ -79,12 +79,18 @@ struct ProgramEntry {
     ProgramUniforms* uniforms;
     int fragment_id;
     const char* uniform_names[11];
+    // A background whose fragment also marches the pixel half the target's width to its right and
+    // writes it to its second colour output (gl_FragData[1]); its own pixel goes to the first.
+    bool two_pixels = false;
 };
 constexpr int program_count = 18;
 extern const ProgramEntry program_table[program_count];
 
 // The location field of `uniforms` for a looked-up name; null for a name no program uses.
 int* uniform_slot(ProgramUniforms& uniforms, const char* name);
+
+// The program table's two_pixels of a program; false for null or a program not in the table.
+bool writes_two_pixels(const ShaderProgram* program);
 
 // Forgets every program pointer and location (the registry has released the programs).
 void clear_program_globals();

@@ -30,6 +30,7 @@ void build_glsl_side() {
         for (const char* const* name = entry.uniform_names; *name; ++name)
             *uniform_slot(*entry.uniforms, *name) = program->uniform_location(*name);
     }
+    pair_half_target();
     warm_up_programs();
 }
 

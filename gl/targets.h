@@ -25,3 +25,12 @@ extern const TargetEntry target_table[target_count];
 
 // Forgets every target pointer (the registry has released the targets).
 void clear_target_globals();
+
+// Backgrounds that march two pixels per fragment write the second into half_target's second colour
+// output: glow_mix_target's texture, free until the final passes, attached to half_target's
+// framebuffer by pair_half_target() at start-up. half_target_paired is false (and nothing
+// attached) where the driver cannot complete such a framebuffer.
+extern bool half_target_paired;
+void pair_half_target();
+// With half_target bound: draw into its first colour output only (1) or into both (2).
+void set_half_target_outputs(int count);

@@ -65,6 +65,12 @@ void warm_up_programs() {
     half_target->bind();
     for (const ProgramEntry& entry : program_table)
         if (*entry.program) draw_once(**entry.program, *entry.uniforms);
+    if (half_target_paired) {
+        set_half_target_outputs(2);
+        for (const ProgramEntry& entry : program_table)
+            if (*entry.program && entry.two_pixels) draw_once(**entry.program, *entry.uniforms);
+        set_half_target_outputs(1);
+    }
     half_target->unbind();
     for (const ProgramEntry& entry : program_table)
         if (*entry.program == copy_program || *entry.program == display_program)

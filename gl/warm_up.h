@@ -5,7 +5,8 @@
 #pragma once
 
 // Each program once into half_target (the targets share one format, size class and texture state)
-// with scene_target and soft_target on texture units 0 and 1, as the passes bind them; copy_program
+// with scene_target and soft_target on texture units 0 and 1, as the passes bind them, and the
+// backgrounds that write two pixels once more into both of its outputs when it is paired; copy_program
 // and display_program also into the window; then a plain rectangle into scene_target in each of the
 // fixed-function states the layers use (blend functions, with and without a texture). The scissor
 // test is on a single pixel while it runs and off afterwards; at the end blending and 2D texturing

@@ -18,6 +18,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build-fuzz/fuzz-findings
+touch build-fuzz/fuzz-started  # findings of earlier runs stay, but are not counted again
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/fuzz-corpus/$t"
@@ -32,7 +33,7 @@ for i in "${!targets[@]}"; do
 done
 for t in "${targets[@]}"; do
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz-$t.log" | grep -o '[0-9]*$' || echo "?")
-  found=$(find build-fuzz/fuzz-findings -name "$t-*" | wc -l)
+  found=$(find build-fuzz/fuzz-findings -name "$t-*" -newer build-fuzz/fuzz-started | wc -l)
   echo "$t: $runs executions in ${seconds} s, $found findings (log: build-fuzz/fuzz-$t.log)"
 done
 exit $status

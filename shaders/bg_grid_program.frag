@@ -50,30 +50,53 @@ float scene2(vec3 q)
     return max(min(laser, glow), light);
 }
 
-void main()
+// The view direction through the point p of the target.
+vec3 view(vec2 p, float speed)
 {
-    vec2 position = gl_TexCoord[0].xy / resolution;
-    vec2 p = -1.0 + 2.0 * position;
-    float speed = time;
-
     vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
     d.yz = rot(d.yz, 0.5 * PI * sin(0.125 * speed));
     d.zx = rot(d.zx, 0.5 * PI * sin(0.125 * speed));
     d.xy = rot(d.xy, 0.25 * speed);
-    vec3 o = vec3(0.0, 1.0 + 1.5 * cos(0.0625 * PI * speed), speed - 0.125 * value);
+    return d;
+}
 
-    // Fixed step count, no early exit; a step never exceeds 0.75 x 0.25.
-    float t = 0.0;
-    for (int i = 0; i < 64; i++) {
-        vec3 x = o + t * d;
-        float s = min(scene1(x) * scene2(x), 0.25);
-        t = t + 0.75 * s;
-    }
+// The colour of the point p of the target, whose ray from o along d ended at t.
+vec3 shade(vec2 p, vec3 o, vec3 d, float t)
+{
     vec3 hit = o + t * d;
     vec2 h = vec2(0.0025, -0.0025);
     vec3 n = normalize(vec3(scene1(hit + h.xyy), scene1(hit + h.yxx), scene1(hit + h.yyx)));
 
     float sh = (n.x + n.y + n.z) * (0.25 - 0.025 * value) + (0.2 - 0.15 * t);
     vec3 colour = vec3(sh + 0.025 * t - 0.0125 * value, sh + 0.025 * t, sh + 0.0625 - 0.0125 * t + 0.0125 * value);
-    gl_FragColor = vec4(colour, 1.0);
+    return colour;
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = time;
+
+    vec3 o = vec3(0.0, 1.0 + 1.5 * cos(0.0625 * PI * speed), speed - 0.125 * value);
+
+    // This fragment's ray and the one half the target's width to its right (p.x + 1) are marched
+    // side by side, so that the two chains of dependent steps overlap; the second lands in the
+    // second colour output, which the pass chain moves to the right half of the target.
+    vec2 pb = p + vec2(1.0, 0.0);
+    vec3 da = view(p, speed);
+    vec3 db = view(pb, speed);
+    // Fixed step count, no early exit; a step never exceeds 0.75 x 0.25.
+    float ta = 0.0;
+    float tb = 0.0;
+    for (int i = 0; i < 64; i++) {
+        vec3 xa = o + ta * da;
+        float sa = min(scene1(xa) * scene2(xa), 0.25);
+        vec3 xb = o + tb * db;
+        float sb = min(scene1(xb) * scene2(xb), 0.25);
+        ta = ta + 0.75 * sa;
+        tb = tb + 0.75 * sb;
+    }
+    gl_FragData[0] = vec4(shade(p, o, da, ta), 1.0);
+    gl_FragData[1] = vec4(shade(pb, o, db, tb), 1.0);
 }

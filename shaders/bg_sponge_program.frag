@@ -25,43 +25,19 @@ float scene(vec3 q)
     return max(max(big, -hole), pipes);
 }
 
-void main()
+// The view direction through the point p of the target.
+vec3 view(vec2 p, float speed)
 {
-    vec2 position = gl_TexCoord[0].xy / resolution;
-    vec2 p = -1.0 + 2.0 * position;
-    float speed = 0.25 * time;
-
     vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
     d.yz = rot(d.yz, PI * sin(0.25 * speed));
     d.zx = rot(d.zx, PI * cos(0.25 * speed));
     d.xy = rot(d.xy, -0.5 * speed);
-    vec3 o = vec3(0.125 - 0.25 * cos(0.25 * PI * speed), 0.125 + 0.25 * sin(0.25 * PI * speed), 0.125 * speed);
+    return d;
+}
 
-    // 96 steps, no hit test: the final t is used whether or not a surface was reached. A step
-    // that brings back one of the last four values starts a cycle the remaining steps only go
-    // round, so the march stops there with the value its last step would end on.
-    float t = 0.0;
-    float t1 = -1.0e30;
-    float t2 = -2.0e30;
-    float t3 = -3.0e30;
-    float next = 0.0;
-    float steps = 96.0;
-    for (int i = 0; i < 96; i++) {
-        next = t + scene(o + t * d);
-        if (next == t || next == t1 || next == t2 || next == t3) {
-            steps = float(i);
-            break;
-        }
-        t3 = t2;
-        t2 = t1;
-        t1 = t;
-        t = next;
-    }
-    if (steps < 96.0) {
-        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
-        float back = period - 1.0 - mod(95.0 - steps, period);
-        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
-    }
+// The colour of the point p of the target, whose ray from o along d ended at t.
+vec3 shade(vec2 p, vec3 o, vec3 d, float t)
+{
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.00025, 0.00025);
     vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
@@ -73,5 +49,30 @@ void main()
     } else {
         col = vec3(0.025 * sh + 0.2 * t, 0.125 * sh * t + 0.125 * t, 0.125 * sh * t + 0.0625 * t);
     }
-    gl_FragColor = vec4(smoothstep(0.1, 0.8, col) + col + col * col, 1.0);
+    return smoothstep(0.1, 0.8, col) + col + col * col;
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.25 * time;
+
+    vec3 o = vec3(0.125 - 0.25 * cos(0.25 * PI * speed), 0.125 + 0.25 * sin(0.25 * PI * speed), 0.125 * speed);
+
+    // This fragment's ray and the one half the target's width to its right (p.x + 1) are marched
+    // side by side, so that the two chains of dependent steps overlap; the second lands in the
+    // second colour output, which the pass chain moves to the right half of the target.
+    vec2 pb = p + vec2(1.0, 0.0);
+    vec3 da = view(p, speed);
+    vec3 db = view(pb, speed);
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float ta = 0.0;
+    float tb = 0.0;
+    for (int i = 0; i < 96; i++) {
+        ta = ta + scene(o + ta * da);
+        tb = tb + scene(o + tb * db);
+    }
+    gl_FragData[0] = vec4(shade(p, o, da, ta), 1.0);
+    gl_FragData[1] = vec4(shade(pb, o, db, tb), 1.0);
 }

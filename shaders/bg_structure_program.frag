@@ -47,6 +47,29 @@ float scene(vec3 q)
     return min(max(min(-t1, max(-hole - 0.375 * t5, ground + bubble)), t3 + t5), tube);
 }
 
+// The view direction through the point p of the target.
+vec3 view(vec2 p, float speed)
+{
+    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
+    d.yz = rot(d.yz, 0.25 * PI * sin(0.125 * PI * speed) - 0.25 * value);
+    d.zx = rot(d.zx, PI * cos(-0.05 * PI * speed));
+    d.xy = rot(d.xy, 0.125 * PI * cos(0.125 * PI * speed));
+    return d;
+}
+
+// The colour of the point p of the target, whose ray from o along d ended at t.
+vec3 shade(vec2 p, vec3 o, vec3 d, float t)
+{
+    vec3 hit = o + t * d;
+    vec2 h = vec2(-0.025, 0.0125);
+    vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
+
+    float sh = 0.25 * (n.x + n.y + n.z);
+    vec3 g = vec3(sh) - 0.05 * t;
+    vec3 colour = vec3(0.25 * sh + 0.05 * t, 0.375 * sh + 0.025 * t, 0.5 * sh + 0.00625 * t) + g * g;
+    return colour;
+}
+
 void main()
 {
     vec2 position = gl_TexCoord[0].xy / resolution;
@@ -55,43 +78,21 @@ void main()
     phase_cos = cos(4.0 * speed);
     phase_sin = sin(4.0 * speed);
 
-    vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
-    d.yz = rot(d.yz, 0.25 * PI * sin(0.125 * PI * speed) - 0.25 * value);
-    d.zx = rot(d.zx, PI * cos(-0.05 * PI * speed));
-    d.xy = rot(d.xy, 0.125 * PI * cos(0.125 * PI * speed));
     vec3 o = vec3(1.5 * cos(0.125 * PI * speed), 4.0 - 3.0 * sin(0.125 * PI * speed) + 0.125 * value, -1.0 - speed);
 
-    // 64 steps, no hit test: the final t is used whether or not a surface was reached. A step
-    // that brings back one of the last four values starts a cycle the remaining steps only go
-    // round, so the march stops there with the value its last step would end on.
-    float t = 0.0;
-    float t1 = -1.0e30;
-    float t2 = -2.0e30;
-    float t3 = -3.0e30;
-    float next = 0.0;
-    float steps = 64.0;
+    // This fragment's ray and the one half the target's width to its right (p.x + 1) are marched
+    // side by side, so that the two chains of dependent steps overlap; the second lands in the
+    // second colour output, which the pass chain moves to the right half of the target.
+    vec2 pb = p + vec2(1.0, 0.0);
+    vec3 da = view(p, speed);
+    vec3 db = view(pb, speed);
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float ta = 0.0;
+    float tb = 0.0;
     for (int i = 0; i < 64; i++) {
-        next = t + 0.625 * scene(o + t * d);
-        if (next == t || next == t1 || next == t2 || next == t3) {
-            steps = float(i);
-            break;
-        }
-        t3 = t2;
-        t2 = t1;
-        t1 = t;
-        t = next;
+        ta = ta + 0.625 * scene(o + ta * da);
+        tb = tb + 0.625 * scene(o + tb * db);
     }
-    if (steps < 64.0) {
-        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
-        float back = period - 1.0 - mod(63.0 - steps, period);
-        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
-    }
-    vec3 hit = o + t * d;
-    vec2 h = vec2(-0.025, 0.0125);
-    vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
-
-    float sh = 0.25 * (n.x + n.y + n.z);
-    vec3 g = vec3(sh) - 0.05 * t;
-    vec3 colour = vec3(0.25 * sh + 0.05 * t, 0.375 * sh + 0.025 * t, 0.5 * sh + 0.00625 * t) + g * g;
-    gl_FragColor = vec4(colour, 1.0);
+    gl_FragData[0] = vec4(shade(p, o, da, ta), 1.0);
+    gl_FragData[1] = vec4(shade(pb, o, db, tb), 1.0);
 }

@@ -19,42 +19,16 @@ float scene(vec3 q)
     return v * (0.625 + 0.625 * sin(0.0625 * PI * q.x + 0.5 * PI));
 }
 
-void main()
+// The view direction through the point p of the target.
+vec3 view(vec2 p, float speed)
 {
-    vec2 position = gl_TexCoord[0].xy / resolution;
-    vec2 p = -1.0 + 2.0 * position;
-    float speed = time;
-
     vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
-    vec3 o = vec3(0.0, 2.0, speed);
+    return d;
+}
 
-    // The march shrinks to nothing as either control reaches 1.
-    float k = 0.625 - 0.625 * value1 - 0.625 * value2;
-    // 64 steps, no hit test: the final t is used whether or not a surface was reached. A step
-    // that brings back one of the last four values starts a cycle the remaining steps only go
-    // round, so the march stops there with the value its last step would end on.
-    float t = 0.0;
-    float t1 = -1.0e30;
-    float t2 = -2.0e30;
-    float t3 = -3.0e30;
-    float next = 0.0;
-    float steps = 64.0;
-    for (int i = 0; i < 64; i++) {
-        next = t + k * scene(o + t * d);
-        if (next == t || next == t1 || next == t2 || next == t3) {
-            steps = float(i);
-            break;
-        }
-        t3 = t2;
-        t2 = t1;
-        t1 = t;
-        t = next;
-    }
-    if (steps < 64.0) {
-        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
-        float back = period - 1.0 - mod(63.0 - steps, period);
-        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
-    }
+// The colour of the point p of the target, whose ray from o along d ended at t.
+vec3 shade(vec2 p, vec3 o, vec3 d, float t)
+{
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.0025, 0.0025);
     vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
@@ -62,5 +36,32 @@ void main()
     float sh = 0.125 * (n.x + n.y + n.z);
     vec3 colour = vec3(sh + 0.00125 * t + 0.025 * p.y, sh + 0.000375 * t - 0.05 * p.y, sh - 0.00025 * t + 0.025 * p.y)
         * (1.0 - value1) * (1.0 - value2);
-    gl_FragColor = vec4(colour, 1.0);
+    return colour;
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = time;
+
+    vec3 o = vec3(0.0, 2.0, speed);
+
+    float k = 0.625 - 0.625 * value1 - 0.625 * value2;
+    // This fragment's ray and the one half the target's width to its right (p.x + 1) are marched
+    // side by side, so that the two chains of dependent steps overlap; the second lands in the
+    // second colour output, which the pass chain moves to the right half of the target.
+    vec2 pb = p + vec2(1.0, 0.0);
+    vec3 da = view(p, speed);
+    vec3 db = view(pb, speed);
+    // The march shrinks to nothing as either control reaches 1.
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float ta = 0.0;
+    float tb = 0.0;
+    for (int i = 0; i < 64; i++) {
+        ta = ta + k * scene(o + ta * da);
+        tb = tb + k * scene(o + tb * db);
+    }
+    gl_FragData[0] = vec4(shade(p, o, da, ta), 1.0);
+    gl_FragData[1] = vec4(shade(pb, o, db, tb), 1.0);
 }

@@ -38,42 +38,18 @@ float scene(vec3 q)
     return max(min(min(-tunnel1, mix(tunnel2, -bubble, 0.375)), max(min(-hole1, hole2), -hole3)), -tube);
 }
 
-void main()
+// The view direction through the point p of the target.
+vec3 view(vec2 p, float speed)
 {
-    vec2 position = gl_TexCoord[0].xy / resolution;
-    vec2 p = -1.0 + 2.0 * position;
-    float speed = 0.2975 * time;
-
     vec3 d = normalize(vec3(1.77 * p.x, p.y, 0.75));
     d.zx = rot(d.zx, -0.25 * PI * speed);
     d.xy = rot(d.xy, -0.5 * speed);
-    vec3 o = vec3(1.0 - 0.325 * sin(0.25 * PI * speed), 1.0, 0.5 - 2.5 * speed);
+    return d;
+}
 
-    // 80 steps, no hit test: the final t is used whether or not a surface was reached. A step
-    // that brings back one of the last four values starts a cycle the remaining steps only go
-    // round, so the march stops there with the value its last step would end on.
-    float t = 0.0;
-    float t1 = -1.0e30;
-    float t2 = -2.0e30;
-    float t3 = -3.0e30;
-    float next = 0.0;
-    float steps = 80.0;
-    for (int i = 0; i < 80; i++) {
-        next = t + 0.875 * scene(o + t * d);
-        if (next == t || next == t1 || next == t2 || next == t3) {
-            steps = float(i);
-            break;
-        }
-        t3 = t2;
-        t2 = t1;
-        t1 = t;
-        t = next;
-    }
-    if (steps < 80.0) {
-        float period = next == t ? 1.0 : next == t1 ? 2.0 : next == t2 ? 3.0 : 4.0;
-        float back = period - 1.0 - mod(79.0 - steps, period);
-        t = back == 0.0 ? t : back == 1.0 ? t1 : back == 2.0 ? t2 : t3;
-    }
+// The colour of the point p of the target, whose ray from o along d ended at t.
+vec3 shade(vec2 p, vec3 o, vec3 d, float t)
+{
     vec3 hit = o + t * d;
     vec2 h = vec2(-0.0025, 0.002);
     vec3 n = normalize(vec3(scene(hit + h.xyx), scene(hit + h.yxy), scene(hit + h.yyx)));
@@ -83,5 +59,30 @@ void main()
     vec3 colour = vec3(sh - t * (0.025 - 0.025 * value) + 0.05 * p.y,
                        sh - 0.0125 * t - 0.05 * p.y,
                        sh + t * (0.0125 + 0.00625 * value) - 0.05 * p.y) + g * g;
-    gl_FragColor = vec4(colour, 1.0);
+    return colour;
+}
+
+void main()
+{
+    vec2 position = gl_TexCoord[0].xy / resolution;
+    vec2 p = -1.0 + 2.0 * position;
+    float speed = 0.2975 * time;
+
+    vec3 o = vec3(1.0 - 0.325 * sin(0.25 * PI * speed), 1.0, 0.5 - 2.5 * speed);
+
+    // This fragment's ray and the one half the target's width to its right (p.x + 1) are marched
+    // side by side, so that the two chains of dependent steps overlap; the second lands in the
+    // second colour output, which the pass chain moves to the right half of the target.
+    vec2 pb = p + vec2(1.0, 0.0);
+    vec3 da = view(p, speed);
+    vec3 db = view(pb, speed);
+    // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
+    float ta = 0.0;
+    float tb = 0.0;
+    for (int i = 0; i < 80; i++) {
+        ta = ta + 0.875 * scene(o + ta * da);
+        tb = tb + 0.875 * scene(o + tb * db);
+    }
+    gl_FragData[0] = vec4(shade(p, o, da, ta), 1.0);
+    gl_FragData[1] = vec4(shade(pb, o, db, tb), 1.0);
 }

@@ -54,8 +54,11 @@ TEST(app_command_line, capture_options_are_read) {
     AppOptions j;
     ASSERT_EQ(parse({"--capture", "frames", "--jobs", "6"}, &j), ParseResult::ok);
     EXPECT_EQ(j.jobs, 6);
+    // The parts stay in the caller's argument vector.
     AppOptions join;
-    ASSERT_EQ(parse({"--join", "out.mp4", "b.mp4", "a.mp4"}, &join), ParseResult::ok);
+    const char* argv[] = {"driftwane", "--join", "out.mp4", "b.mp4", "a.mp4"};
+    char error[256] = {};
+    ASSERT_EQ(parse_command_line(5, argv, &join, error, sizeof error), ParseResult::ok);
     EXPECT_STREQ(join.join, "out.mp4");
     ASSERT_EQ(join.join_part_count, 2);
     EXPECT_STREQ(join.join_parts[0], "b.mp4");

@@ -14,6 +14,7 @@
 #include "director/music_sync.h"
 #include "gl/programs.h"
 #include "gl/shell_state.h"
+#include "gl/targets.h"
 #include "platform/platform.h"
 #include "render_support.h"
 
@@ -433,6 +434,50 @@ TEST_F(DirectorRender, TriangleFigureAddsItsCornerTriangles) {
         for (int x = cx - 150; x < cx + 150; ++x)
             if (same(scene.at(x, y), 64, 32, 0)) edge += 1;
     EXPECT_GT(edge, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// The backgrounds that shade two pixels per fragment (the left half of half_target, the right half
+// through the second output and the copies that put it in place) against the same frame shaded
+// one pixel per fragment. The second ray's point is p.x + 1 rather than the rasterizer's own
+// coordinate, so a few silhouette pixels may differ; a misplaced or missing half differs nearly
+// everywhere.
+TEST_F(DirectorRender, TwoPixelBackgroundsMatchTheOnePixelRoute) {
+    struct Case {
+        float t;
+        int effect;
+        ShaderProgram* const* program;
+    };
+    const Case cases[] = {
+        {56.0f, 7, &bg_grid_program},         // grid, raster bars over it
+        {75.0f, 2, &bg_structure_program},
+        {105.0f, 8, &bg_dots_program},        // radial blur read from half_target
+        {155.0f, 15, &bg_tube_program},
+        {215.0f, 5, &bg_towers_program},
+    };
+    ASSERT_TRUE(half_target_paired) << "llvmpipe completes a framebuffer with two colour outputs";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "effect " << c.effect << " at " << c.t << " s");
+        render_at(c.t);
+        ASSERT_EQ(director_state.effect_id, c.effect);
+        ASSERT_TRUE(writes_two_pixels(*c.program));
+        const Image two = read_scene_image();
+        half_target_paired = false;
+        render_frame();
+        half_target_paired = true;
+        const Image one = read_scene_image();
+        int differing = 0;
+        for (size_t i = 0; i < one.pixels.size(); ++i) {
+            const Pixel& a = one.pixels[i];
+            const Pixel& b = two.pixels[i];
+            if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) differing += 1;
+        }
+        EXPECT_LE(differing * 100, 2 * static_cast<int>(one.pixels.size())) << differing << " pixels differ";
+        EXPECT_GT(spread(two, width / 2, 0, width, height), 4.0) << "the right half holds a picture";
+    }
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ if command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null; then
   "$driftwane" --join "$work/bad.mp4" "$work/seg1.mp4" "$work/seg2.mp4" 2> "$work/err.txt" && fail "--join with parts missing"
   grep -q "segment 3 of 4 is missing" "$work/err.txt" || fail "missing part not named: $(cat "$work/err.txt")"
   [ -e "$work/bad.mp4" ] && fail "a refused join wrote its output"
+  # A segment of the same range at another size is of another capture.
+  "$driftwane" --capture "$work/other2.mp4" --segment 2/4 --from 60 --to 70 --size 400x225 --fps 10 --lossless 2> /dev/null
+  "$driftwane" --join "$work/bad.mp4" "$work/seg1.mp4" "$work/other2.mp4" "$work/seg3.mp4" "$work/seg4.mp4" \
+    2> "$work/err.txt" && fail "--join of parts of two captures"
+  grep -q "another capture" "$work/err.txt" || fail "mixed parts not refused clearly: $(cat "$work/err.txt")"
 
   # GNU parallel runs the segments (here on this machine; --sshlogin names others the same way).
   if command -v parallel > /dev/null; then
@@ -119,7 +124,7 @@ if command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null; then
   DRIFTWANE_FFMPEG="$work/broken-ffmpeg" "$driftwane" --capture "$work/link.mp4" --to 1 --size 400x225 2> /dev/null &&
     fail "a broken encoder was reported as success"
   [ -L "$work/link.mp4" ] && [ "$(cat "$work/target.txt")" = "keep me" ] || fail "a failed capture touched the link"
-  ls -A "$work" | grep -q '\.part' && fail "working files were left behind"
+  ls -A "$work" | grep -q -e '\.part' -e '\.tmp-' && fail "working files were left behind"
   # A successful one writes through the link and leaves it a link.
   "$driftwane" --capture "$work/link.mp4" --to 1 --size 400x225 --jobs 1 2> /dev/null || fail "capture through a link"
   [ -L "$work/link.mp4" ] || fail "the link was replaced"

@@ -83,6 +83,9 @@ TEST(app_capture, segment_notes_read_back_and_foreign_text_is_refused) {
     note.frames = {968, 1290};
     note.range = {0, 14515};
     note.fps = 60;
+    note.width = 1920;
+    note.height = 1080;
+    note.lossless = true;
     SegmentNote back;
     ASSERT_TRUE(parse_segment_note(format_segment_note(note), &back));
     EXPECT_EQ(back.index, 3);
@@ -91,11 +94,16 @@ TEST(app_capture, segment_notes_read_back_and_foreign_text_is_refused) {
     EXPECT_EQ(back.frames.end_frame, 1290);
     EXPECT_EQ(back.range.end_frame, 14515);
     EXPECT_EQ(back.fps, 60);
+    EXPECT_EQ(back.width, 1920);
+    EXPECT_EQ(back.height, 1080);
+    EXPECT_TRUE(back.lossless);
     const std::string refused[] = {
-        "", "Lavf59.27.100", "driftwane segment 4 of 3 frames 0 to 1 of 0 to 3 at 60 fps",
-        "driftwane segment 0 of 3 frames 0 to 1 of 0 to 3 at 60 fps",
-        "driftwane segment 1 of 3 frames 0 to 1 of 0 to 3 at 60 fps and more",
-        "driftwane segment 1 of 3 frames 0 to 1 of 5 to 3 at 60 fps",
+        "", "Lavf59.27.100", "driftwane segment 4 of 3 frames 0 to 1 of 0 to 3 at 60 fps 400x225 yuv",
+        "driftwane segment 0 of 3 frames 0 to 1 of 0 to 3 at 60 fps 400x225 yuv",
+        "driftwane segment 1 of 3 frames 0 to 1 of 0 to 3 at 60 fps 400x225 yuv and more",
+        "driftwane segment 1 of 3 frames 0 to 1 of 5 to 3 at 60 fps 400x225 yuv",
+        "driftwane segment 1 of 3 frames 0 to 1 of 0 to 3 at 60 fps 400x225 hsv",
+        "driftwane segment 1 of 3 frames 0 to 1 of 0 to 3 at 60 fps",
     };
     for (const std::string& text : refused) EXPECT_FALSE(parse_segment_note(text, &back)) << text;
 }

@@ -89,16 +89,17 @@ TEST(Lv2Controls, OutputGainScalesAfterAOneBlockRamp) {
 TEST(Lv2Controls, ProgramsTheBankDoesNotHaveAreIgnored) {
     HostWorld world;
     auto with_programs = [&](const std::vector<int>& programs) {
-        HostInstance host(world, rate);  // the built-in bank: programs 0 to 13
+        HostInstance host(world, rate);  // the built-in bank
         std::vector<Played> notes;
         for (const int p : programs) notes.push_back({0, program_change(0, p)});
         notes.push_back({0, note_on(0, 57, 100)});
         return play(host, notes, 0.5, rate);
     };
+    const int programs = static_cast<int>(bank_program_count(soundtrack_bank()));
     const std::vector<float> plain = with_programs({});
     EXPECT_GT(peak(plain), 1e-3);
-    EXPECT_EQ(compare(with_programs({14, 127, 64}), plain).differing, 0u);
-    EXPECT_GT(compare(with_programs({5}), plain).differing, 0u);
+    EXPECT_EQ(compare(with_programs({programs, 127, programs + 50}), plain).differing, 0u);
+    EXPECT_GT(compare(with_programs({soundtrack_program("pad")}), plain).differing, 0u);
 }
 
 }  // namespace

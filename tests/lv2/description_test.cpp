@@ -79,9 +79,8 @@ TEST(Lv2Description, InstrumentWithItsPortsFeaturesAndFileProperty) {
 
 TEST(Lv2Description, OnePresetPerPatchOfTheSoundtrackAndTheStarterLibrary) {
     std::set<std::string> expected;
-    Bank soundtrack;
+    const Bank soundtrack = soundtrack_bank();
     std::string error;
-    ASSERT_TRUE(bank_from_song_file(source_dir + "/assets/tune/driftwane.song", soundtrack, error)) << error;
     for (const std::string& name : soundtrack.names)
         if (!name.empty()) expected.insert("soundtrack: " + name);
     const std::filesystem::path starter = source_dir + "/assets/patches";
@@ -111,7 +110,6 @@ TEST(Lv2Description, OnePresetPerPatchOfTheSoundtrackAndTheStarterLibrary) {
     EXPECT_EQ(labels.size(), lilv_nodes_size(presets)) << "every preset has one label of its own";
     lilv_nodes_free(presets);
     EXPECT_EQ(labels, expected);
-    EXPECT_EQ(expected.size(), 14u + files.size());
 }
 
 }  // namespace

@@ -18,15 +18,24 @@ void expect_no_calls(const char* where) {
     EXPECT_EQ(realtime_calls(call_file), 0) << where << ": file calls";
 }
 
+// The plugin's own calls reach the counter: its instantiate, called straight through its
+// descriptor, allocates the synthesizer state and the bank.
 TEST(Lv2RunAllocation, TheCounterSeesThePluginsOwnAllocations) {
     HostWorld world;
     ASSERT_NE(world.plugin, nullptr);
+    HostInstance host(world, 48000);
+    ASSERT_TRUE(host.ok());
+    const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(host.lilv_instance());
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(world.plugin)), nullptr);
+    const std::string bundle = path;
+    lilv_free(path);
     realtime_reset();
     realtime_watch(true);
-    HostInstance host(world, 48000);  // instantiate allocates the synthesizer state and the bank
+    LV2_Handle second = descriptor->instantiate(descriptor, 48000, bundle.c_str(), host.features());
     realtime_watch(false);
-    ASSERT_TRUE(host.ok());
+    ASSERT_NE(second, nullptr);
     EXPECT_GT(realtime_calls(call_allocation), 0);
+    descriptor->cleanup(second);
 }
 
 TEST(Lv2RunAllocation, BlocksAndTheBankSwapAllocateLockAndTouchNoFile) {

@@ -84,7 +84,7 @@ TEST(Lv2State, EveryPresetPutsItsPatchOnChannelOne) {
     }
     lilv_nodes_free(presets);
 
-    // The soundtrack's pad preset is the built-in bank with program 5 selected on channel 1.
+    // The soundtrack's pad preset is the built-in bank with the pad's program selected on channel 1.
     LilvNode* pad = world.uri("urn:quillmoth:driftwane:preset:soundtrack:pad");
     lilv_world_load_resource(world.world, pad);
     LilvState* state = lilv_state_new_from_world(world.world, &world.urids.map_feature, pad);
@@ -95,7 +95,7 @@ TEST(Lv2State, EveryPresetPutsItsPatchOnChannelOne) {
     lilv_state_free(state);
     from_preset.deactivate();
     from_preset.activate();
-    by_hand.run(1, {{0, program_change(0, 5), {}, false}});
+    by_hand.run(1, {{0, program_change(0, soundtrack_program("pad")), {}, false}});
     by_hand.deactivate();
     by_hand.activate();
     const std::vector<Played> chord = {{0, note_on(0, 57, 100)}, {0, note_on(0, 60, 100)}, {0, note_on(0, 64, 100)}};

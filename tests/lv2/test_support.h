@@ -11,10 +11,26 @@
 #include <vector>
 
 #include "tests/lv2/lv2_host.h"
+#include "tools/tune/bank.h"
 
 inline const std::string source_dir = DRIFTWANE_SOURCE_DIR;
 inline const std::string demo_song = source_dir + "/assets/tune/examples/demo.song";
 inline const std::string sine_bank = source_dir + "/tests/lv2/fixtures/sine";
+
+// The built-in bank: the shipped soundtrack's, compiled as the build compiles it.
+inline Bank soundtrack_bank() {
+    Bank bank;
+    std::string error;
+    EXPECT_TRUE(bank_from_song_file(source_dir + "/assets/tune/driftwane.song", bank, error)) << error;
+    return bank;
+}
+inline int soundtrack_program(const std::string& name) {
+    const Bank bank = soundtrack_bank();
+    for (size_t p = 0; p < bank.names.size(); ++p)
+        if (bank.names[p] == name) return static_cast<int>(p);
+    ADD_FAILURE() << "the soundtrack has no patch " << name;
+    return 0;
+}
 
 inline std::string scratch(const std::string& name) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / "driftwane_lv2" / name;

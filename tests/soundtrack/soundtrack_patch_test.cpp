@@ -39,23 +39,39 @@ int highest_key(uint32_t channel) {
     return key;
 }
 
-// The filters' controller at its brightest on that channel.
-int highest_controller_1(uint32_t channel) {
+// The highest value the song gives a controller (1 to 7) on that channel: controller 1 opens the
+// filters, controller 2 bends the riser.
+int highest_controller(uint32_t channel, uint32_t controller) {
     int value = 0;
-    for (const TuneEvent& e : shipped().channels[channel].lists[tune_list_controller_1]) value = std::max(value, static_cast<int>(e.a));
+    for (const TuneEvent& e : shipped().channels[channel].lists[tune_list_controller_1 + controller - 1])
+        value = std::max(value, static_cast<int>(e.a));
     return value;
 }
 
 // The shipped patches beside globals without reverb, delay and limiter: those are linear, but their
 // lines are counted in samples, so their tails differ between the two rates and would pass for
-// folded partials.
+// folded partials. Noise oscillators are silenced: they have no partials to fold, and their draws
+// differ between the rates.
 std::string dry_patch_directory() {
     static const std::string dir = [] {
-        const std::string d = testing::TempDir() + "soundtrack_alias_patches";
+        // One folder per test: ctest runs the tests as parallel processes.
+        const std::string d = testing::TempDir() + "soundtrack_patches_" + testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
-        for (const auto& entry : std::filesystem::directory_iterator(DRIFTWANE_SOURCE_DIR "/assets/tune/patches"))
-            if (entry.path().extension() == ".patch") std::filesystem::copy_file(entry.path(), d + "/" + entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(DRIFTWANE_SOURCE_DIR "/assets/tune/patches")) {
+            if (entry.path().extension() != ".patch") continue;
+            std::ifstream in(entry.path());
+            std::vector<std::string> lines, noise;  // noise: "oscN" of the noise oscillators
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+                if (line.size() == 17 && line.compare(4, 13, ".mode = noise") == 0) noise.push_back(line.substr(0, 4));
+            }
+            std::ofstream out(d + "/" + entry.path().filename().string());
+            for (const std::string& line : lines)
+                if (std::none_of(noise.begin(), noise.end(), [&](const std::string& osc) { return line.rfind(osc + ".volume", 0) == 0; }))
+                    out << line << "\n";
+            for (const std::string& osc : noise) out << osc << ".volume = 0\n";
+        }
         std::ofstream(d + "/main.globals") << "reverb.volume = 0\ndelay.amount = 64\ncompressor.mode = off\n";
         return d;
     }();
@@ -69,14 +85,16 @@ std::string flat_note_name(int key) {
 }
 
 // One held note of `program` on channel 1 through the shipped patch, 1.5 s long.
-std::vector<uint8_t> single_note_image(const std::string& program, int key, int controller_1) {
-    const std::string text = "ticks_per_beat 144\ntempo 125\nrows_per_beat 16\npatches soundtrack_alias_patches\n"
+std::vector<uint8_t> single_note_image(const std::string& program, int key, int controller_1, int controller_2 = 0) {
+    const std::string dir = dry_patch_directory();
+    const std::string text = "ticks_per_beat 144\ntempo 125\nrows_per_beat 16\npatches " + dir + "\n"
                              "channel 1 program=" + program + " cc7=100\n"
-                             "pattern note channel 1 bars 2\n0 cc1=" + std::to_string(controller_1) + " " + flat_note_name(key) + ":110/80\n"
+                             "pattern note channel 1 bars 2\n0 cc1=" + std::to_string(controller_1) + " cc2=" + std::to_string(controller_2) + " " +
+                             flat_note_name(key) + ":110/80\n"
                              "bar 0: note\nend 2\n";
     TuneData tune;
     std::string error;
-    EXPECT_TRUE(compile_song_text(text, dry_patch_directory() + "/../single_note.song", tune, error)) << error;
+    EXPECT_TRUE(compile_song_text(text, dir + "/../single_note.song", tune, error)) << error;
     std::vector<uint8_t> image;
     EXPECT_TRUE(encode_tune_image(tune, image, error)) << error;
     return image;
@@ -127,7 +145,7 @@ Folding find_folded_partials(const WavData& base, const WavData& fast, double fr
     return f;
 }
 
-// Each tonal patch holds the highest key the song plays on its channel, its filter controller at the
+// Each patch with a tone holds the highest key the song plays on its channel, its filter controller at the
 // brightest the song sets, rendered at 44,100 Hz and at 88,200 Hz. Below 20 kHz the faster render
 // has the same true partials but almost none of the folded ones (those would have to come from
 // above 68 kHz), so a spectral peak of the 44,100 Hz render that the 88,200 Hz render lacks is a
@@ -137,17 +155,18 @@ TEST(SoundtrackPatches, FoldedPartialsAtTheHighestKeysPlayed) {
         const char* program;
         uint32_t channel;  // index of the song's channel that plays it
     };
-    const Case cases[] = {{"bass", 4}, {"pad", 5}, {"lead", 6}, {"pluck", 7}, {"bell", 8}, {"stab", 10}, {"bleep", 12}, {"voice", 15}};
+    const Case cases[] = {{"kick", 0}, {"snare", 1},  {"bass", 4},  {"pad", 5},    {"lead", 6},  {"pluck", 7},
+                          {"bell", 8}, {"riser", 9},  {"stab", 10}, {"pulse", 11}, {"bleep", 12}, {"voice", 15}};
     for (const Case& c : cases) {
         const int key = highest_key(c.channel);
         ASSERT_GE(key, 0) << c.program << " is never played";
-        const int brightest = highest_controller_1(c.channel);
-        const std::vector<uint8_t> image = single_note_image(c.program, key, brightest);
+        const int brightest = highest_controller(c.channel, 1), bent = highest_controller(c.channel, 2);
+        const std::vector<uint8_t> image = single_note_image(c.program, key, brightest, bent);
         const WavData base = render(image, 44100), fast = render(image, 88200);
         ASSERT_FALSE(base.values.empty() || fast.values.empty()) << c.program;
         for (const auto& [part, from_s, to_s] : {std::tuple{"strike", 0.0, 0.38}, {"held", 0.4, 1.2}}) {
             const Folding f = find_folded_partials(base, fast, from_s, to_s);
-            EXPECT_LE(f.worst_fold_db, -60.0) << c.program << " at " << flat_note_name(key) << ", controller 1 at " << brightest
+            EXPECT_LE(f.worst_fold_db, -60.0) << c.program << " at " << flat_note_name(key) << ", controllers 1 and 2 at " << brightest << " and " << bent
                                               << ", " << part << ": a folded partial at " << f.worst_fold_hz << " Hz, "
                                               << f.worst_fold_db << " dB against the partial at " << f.strongest_partial_hz << " Hz";
         }

@@ -100,15 +100,14 @@ TEST_F(SoundtrackRender, MainSectionsCoverLowMidAndHigh) {
 // piece falls 4 to 6 dB per octave, at most 2 % of its energy lies above 12 kHz and no section has
 // more than 5 % there.
 TEST_F(SoundtrackRender, TopFallsAwayLikeAFinishedMix) {
-    const Spectrum body = average_spectrum(*wav_, body_first * bar_samples, (body_last - body_first + 1) * bar_samples);
+    const std::vector<Spectrum> bars = spectra_per_span(*wav_, bar_samples);
+    ASSERT_EQ(bars.size(), bar_count);
+    const Spectrum body = mean_spectrum(bars, body_first, body_last);
     const double tilt = spectral_tilt(body, 1000, 16000);
     EXPECT_LE(tilt, -4.0);
     EXPECT_GE(tilt, -6.0);
     EXPECT_LE(band_share(body, 12000, 1e9), 0.02);
-    for (const Section& s : sections) {
-        const Spectrum part = average_spectrum(*wav_, s.first * bar_samples, (s.last - s.first + 1) * bar_samples);
-        EXPECT_LE(band_share(part, 12000, 1e9), 0.05) << s.name;
-    }
+    for (const Section& s : sections) EXPECT_LE(band_share(mean_spectrum(bars, s.first, s.last), 12000, 1e9), 0.05) << s.name;
 }
 
 // The drop at bar 27 starts the loudest stretch so far, 1 LU above the climax of the build; the

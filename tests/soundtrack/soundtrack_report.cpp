@@ -135,13 +135,14 @@ int main(int argc, char** argv) {
         if (i + 8 <= bars.size()) std::printf("  %6.1f", gated_loudness(track, at, 8 * bar_samples));
         std::printf("\n");
     }
+    const std::vector<Spectrum> bar_spectra = spectra_per_span(wav, bar_samples);
     std::printf("\nsection              bars      LUFS  max M  >12 kHz %%\n");
     for (const Section& s : sections) {
         const size_t first = s.first * bar_samples, count = (s.last - s.first + 1) * bar_samples;
         std::printf("%-18s %3zu-%-3zu  %6.1f %6.1f   %6.2f\n", s.name, s.first, s.last, gated_loudness(track, first, count),
-                    max_momentary(track, first, count), 100 * band_share(average_spectrum(wav, first, count), 12000, 1e9));
+                    max_momentary(track, first, count), 100 * band_share(mean_spectrum(bar_spectra, s.first, s.last), 12000, 1e9));
     }
-    const Spectrum body = average_spectrum(wav, body_first * bar_samples, (body_last - body_first + 1) * bar_samples);
+    const Spectrum body = mean_spectrum(bar_spectra, body_first, body_last);
     std::printf("\nbars %zu-%zu: tilt %.2f dB/octave from 1 to 16 kHz, %.2f %% of the energy above 12 kHz, %.2f %% above 4 kHz\n",
                 body_first, body_last, spectral_tilt(body, 1000, 16000), 100 * band_share(body, 12000, 1e9),
                 100 * band_share(body, 4000, 1e9));

@@ -84,7 +84,7 @@ TEST(SoundtrackTune, EveryBarStartsWithinOneFrameOfItsScreenTime) {
 }
 
 TEST(SoundtrackTune, EventsEndBeforeTheProductionLoops) {
-    EXPECT_LT(shipped().length_ticks, bar_count * bar_ticks);
+    EXPECT_EQ(shipped().length_ticks, bar_count * bar_ticks);  // `end 126` is the song's length
     TunePlayer& player = opened_player();
     tune_player_play_from(player, 241920);  // 126 bars
     EXPECT_EQ(player.play_state, tune_running_out) << "events still pending at 241.92 s";

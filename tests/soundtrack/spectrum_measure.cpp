@@ -72,6 +72,22 @@ Spectrum average_spectrum(const WavData& wav, size_t first, size_t count, size_t
     return s;
 }
 
+std::vector<Spectrum> spectra_per_span(const WavData& wav, size_t span, size_t size) {
+    std::vector<Spectrum> out;
+    for (size_t first = 0; first + span <= wav.values.size() / 2; first += span) out.push_back(average_spectrum(wav, first, span, size));
+    return out;
+}
+
+Spectrum mean_spectrum(const std::vector<Spectrum>& spans, size_t first, size_t last) {
+    Spectrum m;
+    if (first > last || last >= spans.size()) return m;
+    m.bin_hz = spans[first].bin_hz;
+    m.power.assign(spans[first].power.size(), 0.0);
+    for (size_t i = first; i <= last; ++i)
+        for (size_t k = 0; k < m.power.size(); ++k) m.power[k] += spans[i].power[k] / static_cast<double>(last - first + 1);
+    return m;
+}
+
 double band_share(const Spectrum& s, double lo_hz, double hi_hz) {
     double band = 0, total = 0;
     for (size_t k = 1; k < s.power.size(); ++k) {

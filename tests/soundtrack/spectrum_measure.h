@@ -18,6 +18,12 @@ struct Spectrum {
 // stereo samples [first, first + count).
 Spectrum average_spectrum(const WavData& wav, size_t first, size_t count, size_t size = 8192);
 
+// The spectra of consecutive spans of `span` stereo samples (frames do not cross span bounds), and
+// the mean of spans first to last (both included), for long-term spectra of any run of spans from
+// one pass over the file.
+std::vector<Spectrum> spectra_per_span(const WavData& wav, size_t span, size_t size = 4096);
+Spectrum mean_spectrum(const std::vector<Spectrum>& spans, size_t first, size_t last);
+
 // Share (0 to 1) of the spectrum's energy between lo_hz and hi_hz.
 double band_share(const Spectrum& s, double lo_hz, double hi_hz);
 

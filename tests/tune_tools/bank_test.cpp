@@ -36,7 +36,7 @@ TEST(Bank, EverySourceOfOneSongGivesTheBlocksTheTuneCarries) {
         bool has_song_texts;
     };
     for (const Case& c : {Case{example("demo.song"), true, true}, Case{examples_dir(), true, true},
-                          Case{image, false, true}, Case{example("patches"), true, false},
+                          Case{image, true, true}, Case{example("patches"), true, false},
                           Case{example("patches/1-bass.patch"), true, false}}) {
         SCOPED_TRACE(c.path);
         const Bank bank = must_compile(c.path);

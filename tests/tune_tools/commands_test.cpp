@@ -96,9 +96,12 @@ TEST(Commands, DumpPrintsHeaderTempoMapChannelsPatchesAndSpeech) {
         "  10  40      0       0                            7: 1\n",
         "channels without notes: 3 4 5 6 7 8 9 11 12 13 14 15\n",
         "patches: block 312 bytes, 3 programs\n",
-        "  1     111     102    2     4       saw/saw/off             ladder_lp/off\n",
-        "global parameters: 22 bytes: 40 60 20 40 80 84 30 29 0 0 64 0 127 2 0 0 5 110 40 32 60 64\n",
-        "  0 \"!w iy aa r b ae k\"\n",
+        "  1     bass        111     102    2     4       saw/saw/off             ladder_lp/off\n",
+        "global parameters: 22 bytes\n",
+        "  reverb.time               40\n",
+        "  delay.left                30  168.7 ms\n",
+        "  compressor.output_gain    64  +0.0 dB\n",
+        "  0 \"!wiyaarb3aek\"\n",
     };
     for (const char* line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
 }
@@ -245,7 +248,15 @@ TEST(Commands, SongImageMidiImageRoundTrip) {
         const CommandResult imported =
             run({"import-midi", dir + "/demo.mid", "--patches", example("patches"), "-o", dir + "/again.bin"});
         ASSERT_EQ(imported.code, 0) << imported.err;
-        EXPECT_TRUE(imported.err.empty()) << imported.err;
+        // The demo bends its lead and says its text on channel 16: both are said, nothing else.
+        EXPECT_EQ(imported.err, "driftwane-tune: warning: " + dir +
+                                    "/demo.mid: channel 16 is the speech channel: its 1 notes sound only through the "
+                                    "speech synthesizer, silent without a speech text (--speech-channel none moves "
+                                    "them to a free channel)\n"
+                                    "driftwane-tune: warning: " + dir +
+                                    "/demo.mid: kept 6 pitch bends, which the synthesizer takes but does not play "
+                                    "(notes sound unbent)\n");
+        EXPECT_NE(exported.err.find("speech texts have no place in a MIDI file"), std::string::npos) << exported.err;
         TuneData second;
         ASSERT_TRUE(read_binary_file(dir + "/again.bin", image, error));
         ASSERT_TRUE(decode_tune_image(image.data(), image.size(), second, error)) << error;
@@ -260,7 +271,7 @@ TEST(Commands, SongImageMidiImageRoundTrip) {
 
     // With the song's speech text in the patch directory's speech.txt the image comes back byte for byte.
     fs::copy(example("patches"), dir + "/patches");
-    write_text(dir + "/patches/speech.txt", "speech 0 \"!w iy aa r b ae k\"\n");
+    write_text(dir + "/patches/speech.txt", "speech 0 \"!wiyaarb3aek\"\n");
     ASSERT_EQ(run({"import-midi", dir + "/demo.mid", "--patches", dir + "/patches", "-o", dir + "/same.bin"}).code, 0);
     std::vector<uint8_t> original, same;
     ASSERT_TRUE(read_binary_file(dir + "/demo.bin", original, error));
@@ -292,7 +303,7 @@ TEST(Commands, ImportMidiWarnsOncePerSkippedKindAndRefusesBadInput) {
     ASSERT_TRUE(write_file_atomically(dir + "/cut.mid", cut.data(), cut.size(), error));
     const std::pair<std::string, std::string> cases[] = {
         {"program9.mid", dir + "/program9.mid: channel 3 selects program 9 at tick 0, which has no patch in " +
-                             example("patches")},
+                             example("patches") + " (--program-map FILE maps programs)"},
         {"cut.mid", dir + "/cut.mid: damaged MIDI file: track 1 ends inside a channel message at byte 25"},
     };
     for (const auto& [file, message] : cases) {
@@ -321,7 +332,7 @@ TEST(Commands, ExtractWritesPatchTextsThatRebuildTheSameBlocks) {
     ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
     const CommandResult r = run({"extract", dir + "/demo.bin", "-o", dir + "/patches"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, dir + "/patches: 3 patches and main.globals\n");
+    EXPECT_EQ(r.out, dir + "/patches: 3 patches and main.globals and speech.txt\n");
     PatchSet extracted, original;
     std::string error;
     ASSERT_TRUE(load_patch_directory(dir + "/patches", extracted, error)) << error;
@@ -333,6 +344,17 @@ TEST(Commands, ExtractWritesPatchTextsThatRebuildTheSameBlocks) {
     put_patch_set(original, b);
     EXPECT_EQ(a.patches, b.patches);
     EXPECT_EQ(a.globals, b.globals);
+    // The names came through the image: the files are named as the song names them, so the song
+    // builds against the extracted folder (its own patch folder is "patches" beside it), byte for byte.
+    EXPECT_EQ(extracted.names, (std::vector<std::string>{"kick", "bass", "lead"}));
+    std::string song;
+    ASSERT_TRUE(read_text_file(example("demo.song"), song, error));
+    write_text(dir + "/demo.song", song);
+    ASSERT_EQ(run({"build", dir + "/demo.song", "-o", dir + "/rebuilt.bin"}).code, 0);
+    std::vector<uint8_t> first, rebuilt;
+    ASSERT_TRUE(read_binary_file(dir + "/demo.bin", first, error));
+    ASSERT_TRUE(read_binary_file(dir + "/rebuilt.bin", rebuilt, error));
+    EXPECT_EQ(rebuilt, first);
 
     const CommandResult again = run({"extract", dir + "/demo.bin", "-o", dir + "/patches"});
     EXPECT_EQ(again.code, 1);

@@ -45,6 +45,7 @@ TEST(MidiFile, ExportWritesStandardBytes) {
     ch.lists[tune_list_controller_1 + 6] = {{0, 110}};
     ch.lists[tune_list_pitch_bends] = {{96, 0, 64}};
     tune.length_ticks = 200;
+    tune.program_names = {"", "", "", "organ"};
     Bytes file;
     std::string error;
     ASSERT_TRUE(tune_to_midi(tune, 1, file, error)) << error;
@@ -53,9 +54,13 @@ TEST(MidiFile, ExportWritesStandardBytes) {
         // Tempo track: 3/8 (denominator power 3, 24 clocks, third byte 8), 500,000 usec, end at 200 (0x81 0x48).
         chunk("MTrk", {0x00, 0xFF, 0x58, 0x04, 3, 3, 24, 8, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x81, 0x48, 0xFF,
                        0x2F, 0x00}),
-        // Channel 2: program, controller 7, notes with running status, then at 96 the bend before the note.
-        chunk("MTrk", {0x00, 0xC1, 3, 0x00, 0xB1, 7, 110, 0x00, 0x91, 60, 100, 0x00, 64, 90, 0x60, 0xE1, 0, 64, 0x00,
-                       0x91, 60, 0, 0x68, 64, 0, 0x00, 0xFF, 0x2F, 0x00}),
+        // Channel 2: its name with its first program's, the program's name before its change, program,
+        // controller 7, notes with running status, then at 96 the bend before the note.
+        chunk("MTrk", concat({{0x00, 0xFF, 0x03, 16}, Bytes{'c', 'h', 'a', 'n', 'n', 'e', 'l', ' ', '2', ':', ' ', 'o', 'r',
+                                                             'g', 'a', 'n'},
+                              {0x00, 0xFF, 0x08, 5, 'o', 'r', 'g', 'a', 'n'},
+                              {0x00, 0xC1, 3, 0x00, 0xB1, 7, 110, 0x00, 0x91, 60, 100, 0x00, 64, 90, 0x60, 0xE1, 0, 64,
+                               0x00, 0x91, 60, 0, 0x68, 64, 0, 0x00, 0xFF, 0x2F, 0x00}})),
     });
     EXPECT_EQ(file, expected);
 
@@ -95,7 +100,10 @@ TEST(MidiFile, TunesRoundTripInBothFormats) {
             TuneData back;
             std::vector<std::string> warnings;
             ASSERT_TRUE(midi_to_tune(file, back, warnings, error)) << error;
-            EXPECT_TRUE(warnings.empty()) << warnings[0];
+            // Nothing of what the export writes is skipped (the names included); what is said is that
+            // bends do not sound and that channel 16 speaks.
+            for (const std::string& w : warnings)
+                EXPECT_TRUE(w.rfind("kept ", 0) == 0 || w.rfind("channel 16 is the speech channel", 0) == 0) << w;
             SCOPED_TRACE("format " + std::to_string(format));
             expect_same_events(back, tune);
         }
@@ -103,7 +111,7 @@ TEST(MidiFile, TunesRoundTripInBothFormats) {
 
 TEST(MidiFile, ImportReadsWhatItKeepsAndReportsWhatItSkips) {
     const Bytes track = {
-        0x00, 0xFF, 0x03, 0x04, 'l', 'e', 'a', 'd',    // track name: skipped
+        0x00, 0xFF, 0x03, 0x04, 'l', 'e', 'a', 'd',    // track name: read past without a word
         0x00, 0xFF, 0x58, 0x04, 3, 2, 24, 8,           // 3/4
         0x00, 0xFF, 0x51, 0x03, 0x07, 0x53, 0x00,      // 480,000 usec
         0x00, 0xC0, 5,                                 // program 5 on channel 1
@@ -141,11 +149,11 @@ TEST(MidiFile, ImportReadsWhatItKeepsAndReportsWhatItSkips) {
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "channel 3 has no notes: its 1 events are dropped (a tune image keeps no events of a "
                             "channel without notes)",
+                            "kept 1 pitch bends, which the synthesizer takes but does not play (notes sound unbent)",
                             "skipped 1 events of controller 64",
                             "skipped 1 key pressure events",
                             "skipped 2 channel pressure events",
                             "skipped 1 system exclusive events",
-                            "skipped 1 meta events of type 3 (track name)",
                             "skipped 1 chunks that are not tracks",
                         }));
 }

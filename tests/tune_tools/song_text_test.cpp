@@ -57,7 +57,7 @@ TEST(SongText, DemoSongCompilesToTheEventsOfItsRows) {
 
     std::vector<std::string> texts;
     ASSERT_TRUE(read_speech_block(tune.speech, texts));
-    EXPECT_EQ(texts, (std::vector<std::string>{"!w iy aa r b ae k"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"!wiyaarb3aek"}));
     EXPECT_FALSE(tune.channels[15].lists[tune_list_notes].empty());
     for (int c : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14}) EXPECT_TRUE(tune.channels[c].empty()) << c;
 }
@@ -139,9 +139,6 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
         {"speech 0 \"aa\"\nspeech 0 \"iy\"\n", 3, "speech text 0 is set twice"},
         {"pattern p channel 1\n0 C4/8\nbar 0 p\nend 1\npattern q channel 1 bars 2\n0 C4\nbar 0 q\n", 5,
          "the song has events up to tick 1152, after its end at tick 576 (bar 1)"},
-        {"channel 5 cc7=100\npattern p channel 1\n0 C4\nbar 0 p\n", 2,
-         "channel 5 gets events here but plays no notes anywhere: a tune image keeps no events of a channel without "
-         "notes"},
     };
     const std::string path = example("t.song");
     for (const Rejection& c : cases) {
@@ -154,7 +151,8 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
     TuneData tune;
     std::string error;
     EXPECT_FALSE(compile_song_text("tempo 125\n", path, tune, error));
-    EXPECT_EQ(error, path + ": expected a line 'patches DIR' naming the patch directory");
+    EXPECT_EQ(error, path + ": expected a line 'patches DIR' naming the patch directory, or a program=NAME from the "
+                            "patch library (every channel starts on program 0)");
 }
 
 TEST(SongText, PatchDirectoryErrorsNameTheFile) {

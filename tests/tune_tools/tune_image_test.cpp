@@ -106,10 +106,17 @@ TEST(TuneImage, WhatTheFormatCannotHoldIsRefused) {
     }
 }
 
+// Without names the speech block is the image's last section.
+TuneData unnamed_small_tune() {
+    TuneData tune = small_tune();
+    tune.program_names.clear();
+    return tune;
+}
+
 TEST(TuneImage, TruncatedImagesAreRefusedByTheReader) {
     std::vector<uint8_t> image;
     std::string error;
-    ASSERT_TRUE(encode_tune_image(small_tune(), image, error)) << error;
+    ASSERT_TRUE(encode_tune_image(unnamed_small_tune(), image, error)) << error;
     TuneData back;
     EXPECT_FALSE(decode_tune_image(image.data(), 10, back, error));
     EXPECT_EQ(error, "the image ends inside the header (10 bytes, 12 needed)");
@@ -163,7 +170,7 @@ namespace {
 TEST(TuneImage, EveryTruncationIsRefusedByTheReaderAndThePlayer) {
     std::vector<uint8_t> image;
     std::string error;
-    ASSERT_TRUE(encode_tune_image(small_tune(), image, error)) << error;
+    ASSERT_TRUE(encode_tune_image(unnamed_small_tune(), image, error)) << error;
     for (size_t size = 0; size < image.size(); ++size) {
         const std::vector<uint8_t> cut(image.begin(), image.begin() + static_cast<long>(size));
         TuneData tune;
@@ -176,6 +183,37 @@ TEST(TuneImage, EveryTruncationIsRefusedByTheReaderAndThePlayer) {
 }  // namespace
 
 namespace {
+
+// Names ride after the speech block: the tools read them back, and the player, which walks the image
+// by its counts, plays the named image exactly as the one without names.
+TEST(TuneImage, NamesSurviveWithoutChangingWhatThePlayerPlays) {
+    const TuneData named = small_tune();
+    ASSERT_EQ(named.program_names, (std::vector<std::string>{"kick", "bass", "lead"}));
+    std::vector<uint8_t> with, without;
+    std::string error;
+    ASSERT_TRUE(encode_tune_image(named, with, error)) << error;
+    ASSERT_TRUE(encode_tune_image(unnamed_small_tune(), without, error)) << error;
+    ASSERT_GT(with.size(), without.size());
+    EXPECT_TRUE(std::equal(without.begin(), without.end(), with.begin()));  // the same bytes, then the names
+    TuneData back;
+    ASSERT_TRUE(decode_tune_image(with.data(), with.size(), back, error)) << error;
+    EXPECT_EQ(back.program_names, named.program_names);
+
+    std::vector<float> a(2 * 8192), b(2 * 8192);
+    for (auto* pair : {&with, &without}) {
+        const auto player = std::make_unique<TunePlayer>();
+        tune_player_set_time_unit(*player, 1000);
+        ASSERT_TRUE(tune_player_open(*player, pair->data(), static_cast<uint32_t>(pair->size()), 44100));
+        tune_player_play_from(*player, 0);
+        tune_player_render(*player, (pair == &with ? a : b).data(), 8192);
+        tune_player_close(*player);
+    }
+    EXPECT_EQ(a, b);
+    // A damaged names section (its length running past the image) is no names, never a failure.
+    with[without.size() + 7] = 0x7F;
+    ASSERT_TRUE(decode_tune_image(with.data(), with.size(), back, error)) << error;
+    EXPECT_TRUE(back.program_names.empty());
+}
 
 // The reader and the player take the same ticks per beat, so `dump` never sees one the player
 // refuses (0 used to reach a division by zero in its timing columns).

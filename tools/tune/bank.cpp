@@ -121,11 +121,13 @@ bool bank_from_image(const uint8_t* image, size_t size, Bank& out, std::string& 
     if (!decode_tune_image(image, size, tune, error) || !tune_player_accepts(copy, error)) return false;
     Bank bank;
     if (!take_blocks(tune, bank, error, "the image")) return false;
-    // Entries the image's own events never select may not hold a patch: those stay unnamed.
+    // Entries the image's own events never select may not hold a patch: those stay unnamed. The
+    // others take the names the image keeps, or "program N".
     for (uint32_t p = 0; p < bank_program_count(bank); ++p) {
         PatchData patch;
         const bool whole = patch_from_block(bank.patches.data(), bank.patches.size(), p, patch);
-        bank.names.push_back(whole ? "program " + std::to_string(p) : "");
+        const std::string kept = p < tune.program_names.size() ? tune.program_names[p] : "";
+        bank.names.push_back(!whole ? "" : kept.empty() ? "program " + std::to_string(p) : kept);
     }
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);

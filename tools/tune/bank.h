@@ -32,7 +32,7 @@ bool compile_bank(const std::string& path, Bank& out, std::string& error);
 
 bool bank_from_song_file(const std::string& path, Bank& out, std::string& error);
 bool bank_from_patch_directory(const std::string& directory, Bank& out, std::string& error);
-// Names of an image's programs are "program N": an image keeps no names.
+// Names of an image's programs are the names it keeps, or "program N" where it keeps none.
 bool bank_from_image(const uint8_t* image, size_t size, Bank& out, std::string& error);
 
 // The checks a bank passes before a synthesizer may read it: a name per table entry, a whole patch

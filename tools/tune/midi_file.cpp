@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "tools/tune/text_lines.h"
+
 namespace {
 
 void put_u32_be(std::vector<uint8_t>& out, uint32_t v) {
@@ -65,7 +67,18 @@ bool put_track(std::vector<uint8_t>& out, const std::vector<OutEvent>& events, u
 
 // The channel's events in the order the player sends them at each tick: program change, controllers
 // 1 to 7, pitch bend, notes.
-std::vector<OutEvent> channel_events(const TuneChannelEvents& channel, uint32_t c) {
+std::vector<uint8_t> meta_text(uint8_t type, const std::string& text) {
+    std::vector<uint8_t> bytes = {0xFF, type};
+    put_vlq(bytes, static_cast<uint32_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+std::string program_name(const TuneData& tune, uint32_t program) {
+    return program < tune.program_names.size() ? tune.program_names[program] : "";
+}
+
+std::vector<OutEvent> channel_events(const TuneData& tune, const TuneChannelEvents& channel, uint32_t c) {
     static const uint32_t order[tune_list_count] = {tune_list_programs, 3, 4, 5, 6, 7, 8, 9, tune_list_pitch_bends,
                                                     tune_list_notes};
     struct Keyed {
@@ -73,6 +86,9 @@ std::vector<OutEvent> channel_events(const TuneChannelEvents& channel, uint32_t 
         OutEvent event;
     };
     std::vector<Keyed> keyed;
+    const auto& programs = channel.lists[tune_list_programs];
+    const std::string track = programs.empty() ? "" : program_name(tune, programs.front().a);
+    keyed.push_back({0, 0, 0, {0, meta_text(0x03, "channel " + std::to_string(c + 1) + (track.empty() ? "" : ": " + track))}});
     for (uint32_t rank = 0; rank < tune_list_count; ++rank) {
         const uint32_t l = order[rank];
         const auto& list = channel.lists[l];
@@ -80,10 +96,15 @@ std::vector<OutEvent> channel_events(const TuneChannelEvents& channel, uint32_t 
             const TuneEvent& e = list[i];
             std::vector<uint8_t> bytes;
             if (l == tune_list_notes) bytes = {static_cast<uint8_t>(0x90 | c), e.a, e.b};
-            else if (l == tune_list_programs) bytes = {static_cast<uint8_t>(0xC0 | c), e.a};
+            else if (l == tune_list_programs) {
+                // The program's name goes just before its change (rank 0 sorts ahead of it).
+                const std::string name = program_name(tune, e.a);
+                if (!name.empty()) keyed.push_back({e.tick, 0, i, {e.tick, meta_text(0x08, name)}});
+                bytes = {static_cast<uint8_t>(0xC0 | c), e.a};
+            }
             else if (l == tune_list_pitch_bends) bytes = {static_cast<uint8_t>(0xE0 | c), e.a, e.b};
             else bytes = {static_cast<uint8_t>(0xB0 | c), static_cast<uint8_t>(l - tune_list_controller_1 + 1), e.a};
-            keyed.push_back({e.tick, rank, i, {e.tick, bytes}});
+            keyed.push_back({e.tick, rank + 1, i, {e.tick, bytes}});
         }
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -262,6 +283,7 @@ std::string meta_name(uint8_t type) {
         case 0x05: return "lyric";
         case 0x06: return "marker";
         case 0x07: return "cue point";
+        case 0x08: return "program name";
         case 0x20: return "channel prefix";
         case 0x21: return "port";
         case 0x54: return "SMPTE offset";
@@ -271,7 +293,66 @@ std::string meta_name(uint8_t type) {
     }
 }
 
+// The speech channel and the program map: the file's channels move so that the chosen one is
+// channel 16 (none: the file's channel 16 moves to a channel it leaves free), then programs map.
+void route_channels(TuneData& t, const MidiImportOptions& options, std::vector<std::string>& warnings) {
+    auto notes_of = [&](int c) {
+        size_t struck = 0;
+        for (const TuneEvent& e : t.channels[c].lists[tune_list_notes]) struck += e.b > 0;
+        return struck;
+    };
+    if (options.speech_channel >= 0 && options.speech_channel != 15) {
+        std::swap(t.channels[options.speech_channel], t.channels[15]);
+    } else if (options.speech_channel < 0 && notes_of(15)) {
+        int free = -1;
+        for (int c = 14; c >= 0 && free < 0; --c)
+            if (t.channels[c].empty()) free = c;
+        if (free < 0) {
+            warnings.push_back("channel 16 stays the speech channel: the file leaves no channel free to move it to");
+        } else {
+            std::swap(t.channels[free], t.channels[15]);
+            warnings.push_back("channel 16 of the file plays on channel " + std::to_string(free + 1) +
+                               " (channel 16 is the speech channel)");
+        }
+    }
+    if (notes_of(15) && options.speech_channel == 15)
+        warnings.push_back("channel 16 is the speech channel: its " + std::to_string(notes_of(15)) +
+                           " notes sound only through the speech synthesizer, silent without a speech text "
+                           "(--speech-channel none moves them to a free channel)");
+    for (TuneChannelEvents& ch : t.channels)
+        for (TuneEvent& e : ch.lists[tune_list_programs]) {
+            const auto mapped = options.program_map.find(e.a);
+            if (mapped != options.program_map.end()) e.a = static_cast<uint8_t>(mapped->second);
+        }
+}
+
 }  // namespace
+
+bool read_program_map(const std::string& path, std::map<int, int>& map, std::string& error) {
+    std::string text;
+    if (!read_text_file(path, text, error)) return false;
+    try {
+        for (TextLine line : split_lines(text, path)) {
+            join_assignments(line);
+            std::vector<std::string> parts = line.tokens;
+            if (parts.size() == 1 && parts[0].find('=') != std::string::npos) {
+                const size_t eq = parts[0].find('=');
+                parts = {parts[0].substr(0, eq), parts[0].substr(eq + 1)};
+            } else if (parts.size() == 3 && parts[1] == "->") {
+                parts = {parts[0], parts[2]};
+            }
+            line.tokens = parts;
+            const int from = static_cast<int>(parse_integer(line, 0, 0, 127, "a program of the MIDI file"));
+            const int to = static_cast<int>(parse_integer(line, 1, 0, 127, "a program of the patch folder"));
+            if (line.tokens.size() > 2) line.expected("the end of the line", 2);
+            if (!map.emplace(from, to).second) line.fail("program " + std::to_string(from) + " is mapped twice");
+        }
+    } catch (const TextError& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
 
 bool tune_to_midi(const TuneData& tune, int format, std::vector<uint8_t>& file, std::string& error) {
     if (tune.ticks_per_beat > 0x7FFF || tune.ticks_per_beat == 0) {
@@ -282,7 +363,7 @@ bool tune_to_midi(const TuneData& tune, int format, std::vector<uint8_t>& file, 
     if (!tempo_events(tune, tempo, error)) return false;
     std::vector<std::vector<OutEvent>> channels;
     for (uint32_t c = 0; c < tune_channel_count; ++c)
-        if (!tune.channels[c].lists[tune_list_notes].empty()) channels.push_back(channel_events(tune.channels[c], c));
+        if (!tune.channels[c].lists[tune_list_notes].empty()) channels.push_back(channel_events(tune, tune.channels[c], c));
     const uint32_t end = std::max(tune.length_ticks, tune_last_tick(tune));
 
     std::vector<uint8_t> out = {'M', 'T', 'h', 'd'};
@@ -308,7 +389,7 @@ bool tune_to_midi(const TuneData& tune, int format, std::vector<uint8_t>& file, 
 }
 
 bool midi_to_tune(const std::vector<uint8_t>& file, TuneData& tune, std::vector<std::string>& warnings,
-                  std::string& error) {
+                  std::string& error, const MidiImportOptions& options) {
     std::vector<TrackEvent> events;
     uint32_t format = 0, division = 0, unknown_chunks = 0;
     try {
@@ -350,7 +431,7 @@ bool midi_to_tune(const std::vector<uint8_t>& file, TuneData& tune, std::vector<
                     return false;
                 }
                 tempo_meta.push_back(&e);
-            } else {
+            } else if (e.type != 0x03 && e.type != 0x08) {  // track and program names only describe
                 ++skipped[{300 + e.type, "meta events of type " + std::to_string(e.type) + " (" + meta_name(e.type) + ")"}];
             }
             continue;
@@ -399,6 +480,7 @@ bool midi_to_tune(const std::vector<uint8_t>& file, TuneData& tune, std::vector<
     }
     flush();
 
+    route_channels(t, options, warnings);
     for (uint32_t c = 0; c < tune_channel_count; ++c) {
         TuneChannelEvents& ch = t.channels[c];
         if (!ch.lists[tune_list_notes].empty() || ch.empty()) continue;
@@ -408,6 +490,11 @@ bool midi_to_tune(const std::vector<uint8_t>& file, TuneData& tune, std::vector<
                            " events are dropped (a tune image keeps no events of a channel without notes)");
         ch = TuneChannelEvents{};
     }
+    size_t bends = 0;
+    for (const TuneChannelEvents& ch : t.channels) bends += ch.lists[tune_list_pitch_bends].size();
+    if (bends)
+        warnings.push_back("kept " + std::to_string(bends) +
+                           " pitch bends, which the synthesizer takes but does not play (notes sound unbent)");
     for (const auto& [kind, count] : skipped) warnings.push_back("skipped " + std::to_string(count) + " " + kind.second);
     if (unknown_chunks) warnings.push_back("skipped " + std::to_string(unknown_chunks) + " chunks that are not tracks");
     t.length_ticks = std::max(tune_last_tick(t), end_of_tracks);

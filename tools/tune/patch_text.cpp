@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "tools/tune/patch_units.h"
 #include "tools/tune/text_lines.h"
 
 namespace {
@@ -165,12 +166,20 @@ std::string expected_values(const Param& p) {
     return s + (p.names ? "or " : "") + "0 to 127";
 }
 
-uint8_t parse_value(const TextLine& line, size_t token, const Param& p) {
+uint8_t parse_value(const TextLine& line, size_t token, const Param& p, bool global, int index,
+                    const UnitContext& units) {
     const std::string what = "a value for " + p.name + " (" + expected_values(p) + ")";
     const std::string& t = line.token(token, what);
     if (p.names) {
         const int named = find_name(*p.names, t);
         if (named >= 0) return static_cast<uint8_t>(named);
+    }
+    uint8_t raw = 0;
+    std::string why;
+    switch (parse_unit_value(global, index, t, units, raw, why)) {
+        case UnitResult::converted: return raw;
+        case UnitResult::refused: line.fail(p.name + " = " + t + ": " + p.name + " " + why);
+        case UnitResult::plain: break;
     }
     if (!is_integer(t)) line.expected(what, token);
     const int64_t v = std::stoll(t);
@@ -206,25 +215,30 @@ uint8_t parse_destination(const TextLine& line, size_t token) {
 // Reads "name = value" lines into `values` (the table's parameters); `extra` handles the other line
 // kinds of the format and returns false for a line it does not know.
 template <typename Extra>
-void parse_assignments(const std::vector<TextLine>& lines, const std::vector<Param>& table, uint8_t* values,
-                       Extra extra) {
+void parse_assignments(std::vector<TextLine> lines, const std::vector<Param>& table, uint8_t* values, bool global,
+                       const UnitContext& units, Extra extra) {
     std::map<int, int> seen;  // parameter -> line
-    for (const TextLine& line : lines) {
+    for (TextLine& line : lines) {
+        split_assignment(line);
         if (extra(line)) continue;
         const int index = find_param(table, line.tokens[0]);
         if (index < 0) line.expected("a parameter name", 0);
         if (line.token(1, "'='") != "=") line.expected("'='", 1);
-        values[index] = parse_value(line, 2, table[index]);
+        values[index] = parse_value(line, 2, table[index], global, index, units);
         if (line.tokens.size() > 3) line.expected("the end of the line", 3);
         const auto [at, fresh] = seen.emplace(index, line.number);
         if (!fresh) line.fail(table[index].name + " is set twice (first on line " + std::to_string(at->second) + ")");
     }
 }
 
-void write_assignments(std::string& out, const std::vector<Param>& table, const uint8_t* values) {
+// Each value as the byte it is, with its meaning in the parameter's unit as a comment beside it.
+void write_assignments(std::string& out, const std::vector<Param>& table, const uint8_t* values, bool global) {
     for (size_t i = 0; i < table.size(); ++i) {
         if (!table[i].group.empty()) out += (i ? "\n# " : "# ") + table[i].group + "\n";
-        out += table[i].name + " = " + value_text(table[i], values[i]) + "\n";
+        std::string line = table[i].name + " = " + value_text(table[i], values[i]);
+        const std::string unit = unit_value_text(global, static_cast<int32_t>(i), values[i], UnitContext{});
+        if (!unit.empty()) line += std::string(line.size() < 32 ? 32 - line.size() : 1, ' ') + "# " + unit;
+        out += line + "\n";
     }
 }
 
@@ -256,7 +270,8 @@ std::string route_source_name(uint8_t source) {
     return std::to_string(source);
 }
 
-bool parse_patch_text(const std::string& text, const std::string& file, PatchData& out, std::string& error) {
+bool parse_patch_text(const std::string& text, const std::string& file, PatchData& out, std::string& error,
+                      const UnitContext& units) {
     try {
         PatchData patch = default_patch();
         int polyphony_line = 0;
@@ -280,7 +295,7 @@ bool parse_patch_text(const std::string& text, const std::string& file, PatchDat
             patch.routes.push_back(route);
             return true;
         };
-        parse_assignments(split_lines(text, file), patch_params(), patch.params, extra);
+        parse_assignments(split_lines(text, file), patch_params(), patch.params, false, units, extra);
         if (!polyphony_line) throw TextError(file + ": expected a line 'polyphony = N' (1 to 64)");
         out = patch;
         return true;
@@ -290,10 +305,11 @@ bool parse_patch_text(const std::string& text, const std::string& file, PatchDat
     }
 }
 
-bool parse_global_text(const std::string& text, const std::string& file, GlobalData& out, std::string& error) {
+bool parse_global_text(const std::string& text, const std::string& file, GlobalData& out, std::string& error,
+                       const UnitContext& units) {
     try {
         GlobalData globals = default_globals();
-        parse_assignments(split_lines(text, file), global_params(), globals.params,
+        parse_assignments(split_lines(text, file), global_params(), globals.params, true, units,
                           [](const TextLine&) { return false; });
         out = globals;
         return true;
@@ -305,7 +321,7 @@ bool parse_global_text(const std::string& text, const std::string& file, GlobalD
 
 std::string patch_to_text(const PatchData& patch) {
     std::string out;
-    write_assignments(out, patch_params(), patch.params);
+    write_assignments(out, patch_params(), patch.params, false);
     out += "\npolyphony = " + std::to_string(patch.polyphony) + "\n";
     if (!patch.routes.empty()) out += "\n# modulation: route source -> destination amount (64 adds nothing)\n";
     for (const PatchRoute& r : patch.routes)
@@ -316,7 +332,7 @@ std::string patch_to_text(const PatchData& patch) {
 
 std::string global_to_text(const GlobalData& globals) {
     std::string out;
-    write_assignments(out, global_params(), globals.params);
+    write_assignments(out, global_params(), globals.params, true);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "synth/params.h"
+#include "tools/tune/patch_units.h"
 
 inline constexpr int32_t patch_param_count = static_cast<int32_t>(voice_param_count) + static_cast<int32_t>(channel_param_count);  // 88
 
@@ -44,10 +45,14 @@ std::string route_destination_name(uint8_t destination);
 std::string route_source_name(uint8_t source);
 
 // Parse a whole text; `file` names it in errors ("bass.patch:12: expected ...").
-bool parse_patch_text(const std::string& text, const std::string& file, PatchData& out, std::string& error);
-bool parse_global_text(const std::string& text, const std::string& file, GlobalData& out, std::string& error);
+// Values take units where the parameter has one (env1.attack = 12ms, lfo1.rate = 1/8, filter1.cutoff
+// = 2kHz), converted at `units`' sample rate and tempo.
+bool parse_patch_text(const std::string& text, const std::string& file, PatchData& out, std::string& error,
+                      const UnitContext& units = UnitContext{});
+bool parse_global_text(const std::string& text, const std::string& file, GlobalData& out, std::string& error,
+                       const UnitContext& units = UnitContext{});
 
-// Every parameter, grouped, with enumerated values by name.
+// Every parameter, grouped, with enumerated values by name and unit values as comments.
 std::string patch_to_text(const PatchData& patch);
 std::string global_to_text(const GlobalData& globals);
 

@@ -40,8 +40,8 @@ std::vector<TextLine> split_lines(const std::string& text, const std::string& fi
             const char c = raw[i];
             if (c == ' ' || c == '\t') {
                 ++i;
-            } else if (c == '#') {
-                break;
+            } else if (c == '#' && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+                break;  // a comment starts at the line's start or after a blank: C#4 is a note
             } else if (c == '"') {
                 size_t j = i + 1;
                 while (j < raw.size() && raw[j] != '"') j += raw[j] == '\\' ? 2 : 1;
@@ -50,7 +50,7 @@ std::vector<TextLine> split_lines(const std::string& text, const std::string& fi
                 i = j + 1;
             } else {
                 size_t j = i;
-                while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '#' && raw[j] != '"') ++j;
+                while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '"') ++j;
                 line.tokens.push_back(raw.substr(i, j - i));
                 i = j;
             }
@@ -59,6 +59,42 @@ std::vector<TextLine> split_lines(const std::string& text, const std::string& fi
         if (end == text.size()) break;
     }
     return lines;
+}
+
+void join_assignments(TextLine& line) {
+    std::vector<std::string>& t = line.tokens;
+    for (size_t i = 1; i < t.size(); ++i) {
+        const bool alone = t[i] == "=";
+        if (alone && i + 1 < t.size()) {
+            t[i - 1] += "=" + t[i + 1];
+            t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(i) + 2);
+            --i;
+        } else if (!alone && t[i].front() == '=' && t[i - 1].back() != '=') {
+            t[i - 1] += t[i];
+            t.erase(t.begin() + static_cast<long>(i));
+            --i;
+        } else if (t[i - 1].size() > 1 && t[i - 1].back() == '=' && !alone) {
+            t[i - 1] += t[i];
+            t.erase(t.begin() + static_cast<long>(i));
+            --i;
+        }
+    }
+}
+
+void split_assignment(TextLine& line) {
+    std::vector<std::string>& t = line.tokens;
+    if (t.empty() || t[0] == "=") return;
+    const size_t eq = t[0].find('=');
+    if (eq != std::string::npos) {
+        std::string value = t[0].substr(eq + 1);
+        t[0].resize(eq);
+        t.insert(t.begin() + 1, "=");
+        if (!value.empty()) t.insert(t.begin() + 2, value);
+    } else if (t.size() > 1 && t[1].size() > 1 && t[1][0] == '=') {
+        std::string value = t[1].substr(1);
+        t.erase(t.begin() + 1);
+        t.insert(t.begin() + 1, {std::string(1, '='), std::move(value)});
+    }
 }
 
 bool is_integer(const std::string& token) {

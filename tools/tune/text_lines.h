@@ -1,4 +1,5 @@
-// Line-oriented reading of the tune tools' text formats: comments start with '#', tokens are
+// Line-oriented reading of the tune tools' text formats: a comment starts with '#' at a line's start
+// or after a blank (so C#4 is one token), tokens are
 // separated by blanks, a quoted token may hold blanks and \xNN escapes. Every error names the file
 // and line and says what was expected.
 #pragma once
@@ -26,6 +27,12 @@ struct TextLine {
 
 // Splits a whole text into its non-empty lines (comments and blank lines dropped).
 std::vector<TextLine> split_lines(const std::string& text, const std::string& file);
+
+// "name = value" written with or without blanks around '=': join_assignments makes every such item
+// one token ("cc1 = 5" -> "cc1=5"), split_assignment turns a line's first item into three tokens
+// ("polyphony=8" -> "polyphony", "=", "8").
+void join_assignments(TextLine& line);
+void split_assignment(TextLine& line);
 
 // Parses a decimal integer in [low, high]; fails the line with "expected <what> (low to high)".
 int64_t parse_integer(const TextLine& line, size_t token, int64_t low, int64_t high, const std::string& what);

@@ -8,6 +8,7 @@
 #include "tools/tune/patch_text.h"
 #include "tools/tune/song_text.h"
 #include "tools/tune/text_lines.h"
+#include "tools/tune/tune_bars.h"
 #include "tools/tune/tune_timing.h"
 
 namespace {
@@ -22,13 +23,7 @@ std::string format(const char* f, ...) {
     return buffer;
 }
 
-// Bars of the time signature in force at the start (numerator beats of 4 / denominator).
-double bars_of(const TuneData& tune, uint32_t tick) {
-    uint32_t numerator = 4, denominator = 4;
-    if (!tune.tempo.empty() && tune.tempo[0].numerator && tune.tempo[0].denominator)
-        numerator = tune.tempo[0].numerator, denominator = tune.tempo[0].denominator;
-    return tick / (static_cast<double>(tune.ticks_per_beat) * numerator * 4 / denominator);
-}
+double bars_of(const TuneData& tune, uint32_t tick) { return tune_bar_of_tick(tune, tick).fraction; }
 
 const char* const osc_modes[8] = {"off", "saw", "pulse", "sine", "noise", "fm", "aux_a", "aux_b"};
 const char* const filter_modes[8] = {"off", "lowpass", "bandpass", "highpass", "notch", "all", "ladder_lp", "ladder_hp"};
@@ -91,29 +86,42 @@ std::string dump_tune(const TuneData& tune, size_t image_bytes) {
 
     const uint32_t programs = patch_block_program_count(tune.patches.data(), tune.patches.size());
     out += format("\npatches: block %zu bytes, %u programs\n", tune.patches.size(), programs);
-    out += "  prog  offset  bytes  poly  routes  osc1/osc2/osc3          filter1/filter2\n";
+    out += "  prog  name        offset  bytes  poly  routes  osc1/osc2/osc3          filter1/filter2\n";
     for (uint32_t p = 0; p < programs; ++p) {
         PatchData patch;
         const uint8_t* e = tune.patches.data() + 4 * p;
         const uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
+        const std::string name = p < tune.program_names.size() && !tune.program_names[p].empty() ? tune.program_names[p] : "-";
         if (!patch_from_block(tune.patches.data(), tune.patches.size(), p, patch)) {
-            out += format("  %-4u  %-6u  (runs past the block)\n", p, offset);
+            out += format("  %-4u  %-10s  %-6u  (runs past the block)\n", p, name.c_str(), offset);
             continue;
         }
         const std::string oscs = std::string(osc_modes[patch.params[vp_osc1_mode] & 7]) + "/" +
                                  osc_modes[patch.params[vp_osc2_mode] & 7] + "/" + osc_modes[patch.params[vp_osc3_mode] & 7];
         const std::string filters = std::string(filter_modes[patch.params[vp_filter1_mode] & 7]) + "/" +
                                     filter_modes[patch.params[vp_filter2_mode] & 7];
-        out += format("  %-4u  %-6u  %-5zu  %-4u  %-6zu  %-22s  %s\n", p, offset, 90 + 3 * patch.routes.size(),
-                      patch.polyphony, patch.routes.size(), oscs.c_str(), filters.c_str());
+        out += format("  %-4u  %-10s  %-6u  %-5zu  %-4u  %-6zu  %-22s  %s\n", p, name.c_str(), offset,
+                      90 + 3 * patch.routes.size(), patch.polyphony, patch.routes.size(), oscs.c_str(), filters.c_str());
+        // The amplitude envelope and the first cutoff, raw and in units.
+        std::string units;
+        for (const int32_t index : {vp_env1_attack, vp_env1_decay, vp_env1_sustain, vp_env1_release, vp_filter1_cutoff}) {
+            const uint8_t raw = patch.params[index];
+            units += format("%s%s %u (%s)", units.empty() ? "" : ", ", patch_param_name(index), raw,
+                            unit_value_text(false, index, raw, UnitContext{}).c_str());
+        }
+        out += "        " + units + "\n";
     }
 
-    out += format("\nglobal parameters: %zu bytes:", tune.globals.size());
-    for (uint8_t b : tune.globals) {
-        out += ' ';
-        out += std::to_string(b);
+    out += format("\nglobal parameters: %zu bytes\n", tune.globals.size());
+    for (size_t i = 0; i < tune.globals.size(); ++i) {
+        if (i >= static_cast<size_t>(global_param_count)) {
+            out += format("  byte %zu = %u (not read)\n", i, tune.globals[i]);
+            continue;
+        }
+        const std::string unit = unit_value_text(true, static_cast<int32_t>(i), tune.globals[i], UnitContext{});
+        out += format("  %-24s %3u%s%s\n", global_param_name(static_cast<int32_t>(i)), tune.globals[i],
+                      unit.empty() ? "" : "  ", unit.c_str());
     }
-    out += "\n";
 
     std::vector<std::string> texts;
     if (tune.speech.empty()) {

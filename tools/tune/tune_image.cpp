@@ -4,43 +4,14 @@
 #include <memory>
 
 #include "tools/tune/tune_timing.h"
+#include "tools/tune_image/tune_image_bytes.h"
 
 namespace {
 
 constexpr uint32_t max_delta = 0xFFFFFF;
 constexpr uint32_t list_event_bytes[tune_list_count] = {5, 4, 5, 4, 4, 4, 4, 4, 4, 4};
 
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-uint32_t get_u32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::string channel_name(uint32_t c) { return "channel " + std::to_string(c + 1); }
-
-// Deltas and running-value bytes, plane by plane.
-void put_list(std::vector<uint8_t>& out, const std::vector<TuneEvent>& events, uint32_t values) {
-    const size_t n = events.size();
-    const size_t base = out.size();
-    out.resize(base + (3 + values) * n);
-    uint8_t* planes = out.data() + base;
-    uint32_t previous = 0;
-    uint8_t running[2] = {0, 0};
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t delta = events[i].tick - previous;
-        previous = events[i].tick;
-        planes[i] = static_cast<uint8_t>(delta);
-        planes[n + i] = static_cast<uint8_t>(delta >> 8);
-        planes[2 * n + i] = static_cast<uint8_t>(delta >> 16);
-        const uint8_t v[2] = {events[i].a, events[i].b};
-        for (uint32_t k = 0; k < values; ++k) {
-            planes[(3 + k) * n + i] = static_cast<uint8_t>(v[k] - running[k]);
-            running[k] = v[k];
-        }
-    }
-}
 
 bool check_times(const std::vector<uint32_t>& ticks, const std::string& where, std::string& error) {
     uint32_t previous = 0;
@@ -176,39 +147,7 @@ std::vector<TuneEvent> decode_list(const uint8_t* planes, uint32_t n, uint32_t v
 
 bool encode_tune_image(const TuneData& tune, std::vector<uint8_t>& image, std::string& error) {
     if (!check_tune(tune, error)) return false;
-    std::vector<uint8_t> out;
-    put_u32(out, tune.ticks_per_beat);
-    put_u32(out, tune.length_ticks);
-    const size_t n = tune.tempo.size();
-    put_u32(out, static_cast<uint32_t>(n));
-    std::vector<uint8_t> map(10 * n);
-    uint32_t previous = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const TuneTempoEvent& t = tune.tempo[i];
-        const uint32_t delta = t.tick - previous;
-        previous = t.tick;
-        map[i] = static_cast<uint8_t>(delta);
-        map[n + i] = static_cast<uint8_t>(delta >> 8);
-        map[2 * n + i] = static_cast<uint8_t>(delta >> 16);
-        for (int b = 0; b < 4; ++b) map[3 * n + 4 * i + b] = static_cast<uint8_t>(t.usec_per_beat >> (8 * b));
-        map[7 * n + i] = t.numerator;
-        map[8 * n + i] = t.denominator;
-        map[9 * n + i] = t.third;
-    }
-    out.insert(out.end(), map.begin(), map.end());
-    for (const TuneChannelEvents& channel : tune.channels) {
-        const auto& notes = channel.lists[tune_list_notes];
-        put_u32(out, static_cast<uint32_t>(notes.size()));
-        if (notes.empty()) continue;
-        for (uint32_t l = 0; l < tune_list_count; ++l) {
-            if (l != tune_list_notes) put_u32(out, static_cast<uint32_t>(channel.lists[l].size()));
-            put_list(out, channel.lists[l], tune_list_values(l));
-        }
-    }
-    for (const std::vector<uint8_t>* block : {&tune.globals, &tune.patches, &tune.speech}) {
-        put_u32(out, static_cast<uint32_t>(block->size()));
-        out.insert(out.end(), block->begin(), block->end());
-    }
+    std::vector<uint8_t> out = write_tune_image(tune);
     if (!tune_player_accepts(out, error)) return false;
     image = std::move(out);
     return true;
@@ -257,6 +196,7 @@ bool decode_tune_image(const uint8_t* image, size_t size, TuneData& tune, std::s
         error = in.failure;
         return false;
     }
+    read_program_names(image + in.at, size - in.at, t.program_names);
     tune = std::move(t);
     return true;
 }

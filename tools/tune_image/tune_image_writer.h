@@ -1,13 +1,16 @@
-// A small writer for tune images: tests craft exactly the image a case needs with it, and the
-// built-in tune is made with it. Events are given with absolute ticks and the values the player
-// should send; the writer stores the deltas and the delta-coded value bytes (so a value that goes
-// down is stored as a byte that wraps).
+// Tune images as the player's tests describe them: each case crafts exactly the image it needs,
+// written by the one image writer (tune_image_bytes.h). Events are given with absolute ticks and the
+// values the player should send; the writer stores the deltas and the delta-coded value bytes (so a
+// value that goes down is stored as a byte that wraps).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/tune_image/tune_data.h"
+#include "tools/tune_image/tune_image_bytes.h"
 
 struct TestEvent {
     uint32_t tick;
@@ -40,10 +43,7 @@ struct TestTune {
 
 // A patch block with `programs` table entries; patch i has `routes_of(i)` routes (default 1).
 std::vector<uint8_t> make_patch_block(uint32_t programs, uint32_t routes = 1);
-// A speech block: text count, offset table, zero-terminated texts.
-std::vector<uint8_t> make_speech_block(const std::vector<std::string>& texts);
 
 std::vector<uint8_t> build_tune_image(const TestTune& tune);
 
-void put_u32(std::vector<uint8_t>& out, uint32_t v);
 uint32_t get_u32(const std::vector<uint8_t>& in, size_t at);

@@ -1,4 +1,4 @@
-#include "tools/tune/tune_data.h"
+#include "tools/tune_image/tune_data.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,253 @@
+// driftwane-tune play --watch while the song is edited: the song plays one note per bar, each bar a
+// semitone higher, so the pitch of a bar says which bar of which version was heard. An edit that
+// transposes the song by a fourth is heard from the bar after the save and the bars go on counting
+// from where they were; an edit that breaks the song is reported and the last good version plays on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int bar_samples = 42336;  // 250 beats per minute: 0.96 s
+constexpr int first_key = 57;       // A3 on bar 0, one semitone up per bar
+constexpr int bars = 32;
+
+std::string song(int transpose) {
+    std::string text =
+        "# one note per bar, a semitone up each bar\n"
+        "ticks_per_beat 24\ntempo 250\nrows_per_beat 4\npatches patches\n";
+    for (int b = 0; b < bars; ++b) {
+        text += "pattern bar" + std::to_string(b) + " channel 1\n0 ";
+        static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+        const int key = first_key + b + transpose;
+        text += std::string(names[key % 12]) + std::to_string(key / 12 - 1) + ":110/6\n";
+        text += "bar " + std::to_string(b) + ": bar" + std::to_string(b) + "\n";
+    }
+    return text + "end " + std::to_string(bars) + "\n";
+}
+
+const char* const tone_patch =
+    "osc1.mode = sine\nosc1.volume = 0dB\ntranspose = +12st\nkey_sync = everything\n"
+    "env1.attack = 3ms\nenv1.decay = 20s\nenv1.sustain = 0dB\nenv1.release = 60ms\n"
+    "channel.volume = 127\npolyphony = 2\n";
+
+// Writes through a new file and a rename, as editors save.
+void save(const fs::path& path, const std::string& text) {
+    const fs::path temporary = path.string() + ".partial";
+    std::ofstream(temporary) << text;
+    fs::rename(temporary, path);
+}
+
+std::vector<int16_t> read_capture(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> values(bytes.size() / 2);
+    std::memcpy(values.data(), bytes.data(), values.size() * 2);
+    return values;
+}
+
+size_t bars_captured(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size < 65536) return 0;
+    return (size - 65536) / 4 / bar_samples;
+}
+
+// Power of one frequency over the left side of [from, from + n) (Goertzel).
+double power(const std::vector<int16_t>& v, size_t from, size_t n, double hz) {
+    const double w = 2.0 * M_PI * hz / 44100.0, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n && 2 * (from + i) < v.size(); ++i) {
+        const double s = v[2 * (from + i)] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The key sounding in the first part of the bar starting at `from`, or -1 in silence.
+int key_at(const std::vector<int16_t>& v, size_t from) {
+    int best = -1;
+    double best_power = 1e9;  // below this a bar is silent
+    for (int key = 40; key < 110; ++key) {
+        const double p = power(v, from + 1000, 12000, 440.0 * std::exp2((key - 69) / 12.0));
+        if (p > best_power) best = key, best_power = p;
+    }
+    return best;
+}
+
+struct Playback {
+    std::vector<int> keys;           // per bar of the capture, from its first sound
+    std::string err;
+    size_t save_bar = 0, broken_bar = 0;  // bars captured when the edits were saved
+};
+
+// Runs `tool args... SONG --watch` on the disk sound driver (and the offscreen video driver).
+Playback play_while_editing(const std::string& name, bool polling, const std::string& tool_path,
+                            const std::vector<std::string>& before_song) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "patches");
+    std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
+    save(dir / "song.song", song(0));
+    const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
+
+    std::vector<std::string> env_strings = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
+                                            std::string("DRIFTWANE_WATCH_POLL=") + (polling ? "1" : "0"),
+                                            "SDL_VIDEODRIVER=offscreen", "DRIFTWANE_NO_DIALOGS=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "SDL_", 4) && std::strncmp(*e, "DRIFTWANE_", 10)) env_strings.push_back(*e);
+    std::vector<char*> env;
+    for (std::string& s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args = {tool_path};
+    args.insert(args.end(), before_song.begin(), before_song.end());
+    args.push_back((dir / "song.song").string());
+    args.push_back("--watch");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    Playback run;
+    if (posix_spawn(&pid, tool_path.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) return run;
+    posix_spawn_file_actions_destroy(&actions);
+
+    auto wait_for_bars = [&](size_t n) {
+        for (int i = 0; i < 400 && bars_captured(capture) < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return bars_captured(capture);
+    };
+    // Saves in the middle of a bar, so "the next bar" is one bar line away.
+    wait_for_bars(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    run.save_bar = bars_captured(capture);
+    save(dir / "song.song", song(5));
+    wait_for_bars(run.save_bar + 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    run.broken_bar = bars_captured(capture);
+    save(dir / "song.song", song(5) + "pattern broken channel 1\n0 H4\n");
+    wait_for_bars(run.broken_bar + 4);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    std::ifstream in(err_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    const std::vector<int16_t> v = read_capture(capture);
+    size_t first = 0;
+    while (first < v.size() && v[first] == 0) ++first;
+    first /= 2;
+    for (size_t at = first; 2 * (at + bar_samples) <= v.size(); at += bar_samples) run.keys.push_back(key_at(v, at));
+    return run;
+}
+
+// What the tool says: when the new version is heard (or that it will be), and that a broken save
+// leaves the playing version.
+struct Messages {
+    std::string switched;  // printf-style with the bar, or a fixed text
+    bool with_bar;
+    std::string kept;
+};
+
+void check(const Playback& run, const Messages& said) {
+    ASSERT_GE(run.keys.size(), 10u) << "the disk sound driver recorded too little\n" << run.err;
+    // Bars of version 1, then version 2 from one bar line after the save on; the bar count goes on.
+    size_t switched = 0;
+    while (switched < run.keys.size() && run.keys[switched] == first_key + static_cast<int>(switched)) ++switched;
+    ASSERT_LT(switched, run.keys.size()) << run.err;
+    // The capture's bars lag what the device has played by at most the ring (under half a bar).
+    EXPECT_GE(switched, run.save_bar) << "the change was heard before it was saved";
+    EXPECT_LE(switched, run.save_bar + 2) << "the change came later than the next bar";
+    for (size_t b = switched; b < run.keys.size(); ++b)
+        EXPECT_EQ(run.keys[b], first_key + static_cast<int>(b) + 5) << "bar " << b << "\n" << run.err;
+    // The broken edit was reported with its line, and version 2 played on past it.
+    EXPECT_GT(run.keys.size(), run.broken_bar + 2);
+    EXPECT_NE(run.err.find("song.song:" + std::to_string(5 + 3 * bars + 3) + ": expected a note"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(said.kept), std::string::npos) << run.err;
+    const std::string switched_text = said.with_bar ? said.switched + std::to_string(switched) + ".00" : said.switched;
+    EXPECT_NE(run.err.find(switched_text), std::string::npos) << run.err;
+}
+
+const Messages play_messages{"version 2 heard from bar ", true, "keeping version 2 playing"};
+
+TEST(PlayWatch, AnEditIsHeardFromTheNextBarAndABrokenOneKeepsThePlayingVersion) {
+    const Playback run = play_while_editing("inotify", false, DRIFTWANE_TUNE, {"play"});
+    if (run.keys.empty() && run.err.find("no sound device") != std::string::npos) GTEST_SKIP() << run.err;
+    check(run, play_messages);
+}
+
+TEST(PlayWatch, PollingWhereInotifyIsNotUsed) {
+    const Playback run = play_while_editing("polling", true, DRIFTWANE_TUNE, {"play"});
+    if (run.keys.empty() && run.err.find("no sound device") != std::string::npos) GTEST_SKIP() << run.err;
+    EXPECT_NE(run.err.find("(polling)"), std::string::npos) << run.err;
+    check(run, play_messages);
+}
+
+// The production with --tune SONG --watch does the same while its screens play.
+TEST(PlayWatch, TheProductionReloadsItsTune) {
+    const Playback run = play_while_editing("production", false, DRIFTWANE, {"--window", "--size", "400x225", "--tune"});
+    if (run.keys.empty()) GTEST_SKIP() << "the production did not play (no GL context?)\n" << run.err;
+    check(run, {"song.song rebuilt; it plays from the next bar", false, "the music plays on as it was"});
+}
+
+}  // namespace
+
+namespace {
+
+// A tune longer than the production's 126 bars is said to be cut where the production starts over.
+TEST(ProductionTune, ALongerTuneIsSaidToBeCut) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_long";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "patches");
+    std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
+    // 130 bars of 1.92 s: 249.60 s, 7.68 s beyond the 241.92 s the screens last.
+    std::ofstream(dir / "long.song") << "patches patches\npattern p channel 1\n0 A4/2\nbar 0: p\nend 130\n";
+    const std::string err_path = (dir / "stderr.txt").string(), wav = (dir / "out.wav").string(),
+                      song_path = (dir / "long.song").string();
+    std::vector<std::string> args = {DRIFTWANE, "--render-audio", wav, "--tune", song_path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(err_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text.str();
+    EXPECT_NE(text.str().find(song_path + " lasts 249.60 s; the production's 126 bars end at 241.92 s and start again "
+                                          "from the first, so its last 7.68 s are not heard"),
+              std::string::npos)
+        << text.str();
+}
+
+}  // namespace
