@@ -10,6 +10,8 @@ while read -r package; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done < "$here/packages.txt"
+# Some builds of nodejs bring their own npm, which Debian's npm package conflicts with.
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
   sudo=""
