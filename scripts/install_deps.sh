@@ -7,11 +7,15 @@ while read -r package; do
   package=${package%%#*}
   package=$(echo "$package" | tr -d '[:space:]')
   [ -n "$package" ] || continue
+  # "package:command" is wanted only when the command is not already on the PATH from elsewhere
+  # (npm ships inside Node.js builds that are not Debian's, and Debian's npm conflicts with them).
+  if [ "${package#*:}" != "$package" ]; then
+    command -v "${package#*:}" >/dev/null 2>&1 && continue
+    package=${package%%:*}
+  fi
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done < "$here/packages.txt"
-# Some builds of nodejs bring their own npm, which Debian's npm package conflicts with.
-command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
   sudo=""
