@@ -7,14 +7,19 @@
 #   scripts/compare_screens.sh ROUNDS OLD_BENCH NEW_BENCH
 #   LP_NUM_THREADS=2 scripts/compare_screens.sh 5 /path/old/bench_director_bench build/bench/bench_director_bench
 # LP_NUM_THREADS (llvmpipe's rasterizer threads) is passed through; the programs are not pinned.
+# TIME=cpu compares the main thread's processor time instead of real time: with LP_NUM_THREADS=0
+# the rasterizer runs on that thread, so this is a frame's whole work, steadier than real time on a
+# machine that other jobs load.
 set -euo pipefail
 if [ $# -lt 3 ]; then
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 rounds=$1
 old=$2
 new=$3
+column=3
+[ "${TIME:-real}" = cpu ] && column=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 screens=$(SDL_VIDEODRIVER=offscreen "$old" --benchmark_list_tests 2>/dev/null | sed -n 's|^draw_screen/\([0-9]*\)/.*|\1|p')
@@ -26,11 +31,11 @@ for r in $(seq "$rounds"); do
       [ "$side" = new ] && program=$new
       SDL_VIDEODRIVER=offscreen DRIFTWANE_NO_DIALOGS=1 "$program" --benchmark_filter="draw_screen/$screen/" \
         --benchmark_format=csv 2>/dev/null | grep '^"draw_screen/.*_median"' |
-        awk -F, -v side="$side" '{ split($1, n, "/"); print side, n[2], $3 }' >> "$work/times"
+        awk -F, -v side="$side" -v column="$column" '{ split($1, n, "/"); print side, n[2], $column }' >> "$work/times"
     done
   done
 done
-echo "llvmpipe threads: ${LP_NUM_THREADS:-one per core}; $rounds runs each, median ms per frame"
+echo "llvmpipe threads: ${LP_NUM_THREADS:-one per core}; $rounds runs each, median ms per frame (${TIME:-real} time)"
 awk '
   { t[$1, $2, ++n[$1, $2]] = $3; if ($2 + 0 > last) last = $2 + 0 }
   function median(side, s,   k, m, i, j, v, a) {

@@ -15,16 +15,30 @@ vec2 rot(vec2 v, float a)
     return vec2(v.x * cos(a) - v.y * sin(a), v.x * sin(a) + v.y * cos(a));
 }
 
+// cos(2 PI turns) in fewer steps than the built-in: the turn reduced to a quarter about 0 or 0.5
+// (both exact in floats) and the cosine's series to the 12th power, whose remainder is below 1e-8 there.
+float cos_turns(float turns)
+{
+    float t = turns - floor(turns + 0.5);
+    float a = abs(t);
+    float side = step(0.25, a);
+    float r = mix(a, 0.5 - a, side) * 6.283185307179586;
+    float u = r * r;
+    float c = 1.0 + u * (-0.5 + u * (0.041666666666666664 + u * (-0.001388888888888889
+        + u * (2.48015873015873e-05 + u * (-2.755731922398589e-07 + u * 2.08767569878681e-09)))));
+    return c - 2.0 * side * c;
+}
+
 // The multiples of PI x and PI z the scene needs come from one cosine of PI x and the sine and
 // cosine of PI z / 2 through the double- and triple-angle identities.
 float scene(vec3 q)
 {
-    float cx1 = cos(PI * q.x);
+    float cx1 = cos_turns(0.5 * q.x);
     float cx2 = 2.0 * cx1 * cx1 - 1.0;
     float cx4 = 2.0 * cx2 * cx2 - 1.0;
     float cx6 = cx2 * (4.0 * cx2 * cx2 - 3.0);
-    float sz_half = sin(0.5 * PI * q.z);
-    float cz_half = cos(0.5 * PI * q.z);
+    float sz_half = cos_turns(0.25 * q.z - 0.25);
+    float cz_half = cos_turns(0.25 * q.z);
     float sz1 = 2.0 * sz_half * cz_half;
     float cz1 = 1.0 - 2.0 * sz_half * sz_half;
     float sz2 = 2.0 * sz1 * cz1;
@@ -36,12 +50,12 @@ float scene(vec3 q)
     float ground = q.y + 0.75;
     float t1 = length(abs((q - 2.0 * floor(q * 0.5)) - 1.0)) - 1.35 + 0.05 * cx4 + 0.05 * sz4;
     // abs(mod(q, 2) - 1) - 1 is never above 0, so the max with 0.5 is always 0.5.
-    float t3 = length(vec2(0.5)) - 0.075 + 0.1 * cos(36.0 * q.y);
+    float t3 = length(vec2(0.5)) - 0.075 + 0.1 * cos_turns(5.729577951308232 * q.y);
     float t5 = length((q - 0.5 * floor(q * 2.0)) - 0.25) - 0.975;
     float bubble = length(mod(q, 0.1) - 0.05) - (0.75 + 0.25 * cz1 + 0.25 * cx1);
     float hole = length(abs(fract(q.xz) - 0.5)) - 0.05;
     float tube_p = 2.0 - 0.25 * sz_half;
-    float tube_w = 0.025 * tube_p + 0.05 * tube_p * cx6 * sin(6.0 * PI * q.y) * cz6
+    float tube_w = 0.025 * tube_p + 0.05 * tube_p * cx6 * cos_turns(3.0 * q.y - 0.25) * cz6
         + 0.025 * tube_p * (sz_half * phase_cos + cz_half * phase_sin);
     float tube = length(abs(mod(q.xy, tube_p) - tube_p / 2.0)) - tube_w;
     return min(max(min(-t1, max(-hole - 0.375 * t5, ground + bubble)), t3 + t5), tube);

@@ -7,16 +7,30 @@ uniform float value2;
 
 const float PI = 3.14159265358979323846;
 
+// cos(2 PI turns) in fewer steps than the built-in: the turn reduced to a quarter about 0 or 0.5
+// (both exact in floats) and the cosine's series to the 12th power, whose remainder is below 1e-8 there.
+float cos_turns(float turns)
+{
+    float t = turns - floor(turns + 0.5);
+    float a = abs(t);
+    float side = step(0.25, a);
+    float r = mix(a, 0.5 - a, side) * 6.283185307179586;
+    float u = r * r;
+    float c = 1.0 + u * (-0.5 + u * (0.041666666666666664 + u * (-0.001388888888888889
+        + u * (2.48015873015873e-05 + u * (-2.755731922398589e-07 + u * 2.08767569878681e-09)))));
+    return c - 2.0 * side * c;
+}
+
 float scene(vec3 q)
 {
-    float mh = 1.0 + 0.25 * cos(0.5 * PI * q.x + 0.0625 * PI * q.z) + 0.125 * sin(0.5 * PI * q.z - PI * q.x)
-        + 0.0375 * cos(4.0 * PI * q.x) + 0.025 * sin(2.0 * PI * q.z);
+    float mh = 1.0 + 0.25 * cos_turns(0.25 * q.x + 0.03125 * q.z) + 0.125 * cos_turns(0.25 * q.z - 0.5 * q.x - 0.25)
+        + 0.0375 * cos_turns(2.0 * q.x) + 0.025 * cos_turns(q.z - 0.25);
     float mountain = abs(q.y + mh) - 0.5;
     // The x, z cell coordinate is skewed by 0.3 times q.x and q.y.
     float tower = length(max(abs(mod(q.xz, 4.0) - 2.0 - 0.3 * vec2(q.x, q.y)) - 0.25, 0.0));
-    float cube = length(max(abs(mod(q, 1.0) - 0.5) - 0.75 * sin(0.25 * PI * q.y), 0.0));
+    float cube = length(max(abs(mod(q, 1.0) - 0.5) - 0.75 * cos_turns(0.125 * q.y - 0.25), 0.0));
     float v = min(mountain, mix(tower, -cube, 0.375 - 0.125 * q.y));
-    return v * (0.625 + 0.625 * sin(0.0625 * PI * q.x + 0.5 * PI));
+    return v * (0.625 + 0.625 * cos_turns(0.03125 * q.x));
 }
 
 // The view direction through the point p of the target.

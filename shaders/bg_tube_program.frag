@@ -16,19 +16,33 @@ float ball(vec2 q, float m, float w)
     return length(mod(q, m) - m / 2.0) - w;
 }
 
+// cos(2 PI turns) in fewer steps than the built-in: the turn reduced to a quarter about 0 or 0.5
+// (both exact in floats) and the cosine's series to the 12th power, whose remainder is below 1e-8 there.
+float cos_turns(float turns)
+{
+    float t = turns - floor(turns + 0.5);
+    float a = abs(t);
+    float side = step(0.25, a);
+    float r = mix(a, 0.5 - a, side) * 6.283185307179586;
+    float u = r * r;
+    float c = 1.0 + u * (-0.5 + u * (0.041666666666666664 + u * (-0.001388888888888889
+        + u * (2.48015873015873e-05 + u * (-2.755731922398589e-07 + u * 2.08767569878681e-09)))));
+    return c - 2.0 * side * c;
+}
+
 // cos(8 PI z) is cos(PI z / 2) doubled four times (the double-angle identity).
 float scene(vec3 q)
 {
-    float cz_half = cos(0.5 * PI * q.z);
+    float cz_half = cos_turns(0.25 * q.z);
     float cz1 = 2.0 * cz_half * cz_half - 1.0;
     float cz2 = 2.0 * cz1 * cz1 - 1.0;
     float cz4 = 2.0 * cz2 * cz2 - 1.0;
     float cz8 = 2.0 * cz4 * cz4 - 1.0;
     float m = 4.0 + 2.0 * cz_half;
-    float v = 0.05 * cos(4.0 * PI * q.y) + 0.025 * cz8;
+    float v = 0.05 * cos_turns(2.0 * q.y) + 0.025 * cz8;
     float cell = length(mod(q.xy, 2.0) - 1.0);
     float tunnel1 = cell - (0.21 * m + v);
-    float tunnel2 = cell - (0.20 * m + v + 0.0025 * sin(32.0 * PI * q.x));
+    float tunnel2 = cell - (0.20 * m + v + 0.0025 * cos_turns(16.0 * q.x - 0.25));
     float hole = ball(q.yz, 0.875, 0.30625);
     return min(min(min(-tunnel1, tunnel2), 1.0), hole);
 }

@@ -16,24 +16,38 @@ float ball(vec2 q, float m, float w)
     return length(mod(q, m) - m / 2.0) - w;
 }
 
+// cos(2 PI turns) in fewer steps than the built-in: the turn reduced to a quarter about 0 or 0.5
+// (both exact in floats) and the cosine's series to the 12th power, whose remainder is below 1e-8 there.
+float cos_turns(float turns)
+{
+    float t = turns - floor(turns + 0.5);
+    float a = abs(t);
+    float side = step(0.25, a);
+    float r = mix(a, 0.5 - a, side) * 6.283185307179586;
+    float u = r * r;
+    float c = 1.0 + u * (-0.5 + u * (0.041666666666666664 + u * (-0.001388888888888889
+        + u * (2.48015873015873e-05 + u * (-2.755731922398589e-07 + u * 2.08767569878681e-09)))));
+    return c - 2.0 * side * c;
+}
+
 // The waves along z at PI, 2 PI and 8 PI come from one sine and cosine of PI z through the
 // double-angle identities; the fine ripple at 128 PI z keeps its own cosine.
 float scene(vec3 q)
 {
-    float sz1 = sin(PI * q.z);
-    float cz1 = cos(PI * q.z);
+    float sz1 = cos_turns(0.5 * q.z - 0.25);
+    float cz1 = cos_turns(0.5 * q.z);
     float sz2 = 2.0 * sz1 * cz1;
     float cz2 = 1.0 - 2.0 * sz1 * sz1;
     float cz4 = 2.0 * cz2 * cz2 - 1.0;
     float cz8 = 2.0 * cz4 * cz4 - 1.0;
     float tube_cell = length(mod(q.xy, 2.0) - 1.0);
     float tunnel1 = tube_cell - 0.45;
-    float tunnel2 = tube_cell - (0.425 + 0.025 * cos(8.0 * PI * q.y) + 0.025 * cz8);
+    float tunnel2 = tube_cell - (0.425 + 0.025 * cos_turns(4.0 * q.y) + 0.025 * cz8);
     float hole1 = ball(q.xz, 1.0, 0.5);
     float hole2 = ball(q.yz, 0.25, 0.09375);
     float hole3 = ball(q.xy, 0.5, 0.125 + 0.125 * sz2);
     float tube_p = 0.5 + 0.075 * sz1;
-    float tube = ball(q.xy, tube_p, 0.025 * tube_p + 0.00125 * cos(128.0 * PI * q.z));
+    float tube = ball(q.xy, tube_p, 0.025 * tube_p + 0.00125 * cos_turns(64.0 * q.z));
     float bubble = ball(q.yz, 0.05, 0.025 + 0.025 * cz2);
     return max(min(min(-tunnel1, mix(tunnel2, -bubble, 0.375)), max(min(-hole1, hole2), -hole3)), -tube);
 }

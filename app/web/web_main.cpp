@@ -142,5 +142,6 @@ EMSCRIPTEN_KEEPALIVE int driftwane_render_audio(float* out, uint32_t samples) {
 }
 
 EMSCRIPTEN_KEEPALIVE int driftwane_frame_count() { return frame_clock.frame_count; }
+EMSCRIPTEN_KEEPALIVE int driftwane_overlay_shown() { return shell.show_overlay ? 1 : 0; }
 
 }  // extern "C"

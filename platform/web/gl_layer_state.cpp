@@ -3,6 +3,8 @@
 // production fetches by name.
 #include "platform/web/gl_layer_state.h"
 
+#include <emscripten/html5.h>
+
 #include <cstring>
 #include <vector>
 
@@ -44,8 +46,8 @@ void renderbuffer_storage(GLenum target, GLenum format, GLsizei width, GLsizei h
                                      height);
 }
 
-// One colour attachment only: nothing to choose.
-void draw_buffers(GLsizei, const GLenum*) {}
+// Several colour outputs only with the browser's draw-buffers extension (see gl_layer_proc_address).
+void draw_buffers(GLsizei count, const GLenum* buffers) { emscripten_glDrawBuffers(count, buffers); }
 
 struct NamedEntry {
     const char* name;
@@ -103,6 +105,10 @@ const NamedEntry entries[] = {
 const GlLayerState& gl_layer_state() { return state; }
 
 void* gl_layer_proc_address(const char* name) {
+    // Without the extension the production finds no glDrawBuffers and keeps to one output.
+    if (std::strcmp(name, "glDrawBuffers") == 0 &&
+        !emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_draw_buffers"))
+        return nullptr;
     for (const NamedEntry& e : entries)
         if (std::strcmp(e.name, name) == 0) return e.address;
     return nullptr;

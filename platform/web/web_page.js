@@ -180,7 +180,7 @@ window.driftwane = {
     return {sampleRate: a.context ? a.context.sampleRate : 0, state: a.context ? a.context.state : 'none',
             played: a.stats.played, written: a.stats.written, underruns: a.stats.underruns};
   },
-  frameStats: function () { return {frames: _driftwane_frame_count()}; },
+  frameStats: function () { return {frames: _driftwane_frame_count(), overlay: _driftwane_overlay_shown() !== 0}; },
 };
 
 function driftwaneStart() {

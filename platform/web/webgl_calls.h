@@ -67,6 +67,7 @@ void emscripten_glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLen
 GLenum emscripten_glCheckFramebufferStatus(GLenum target);
 void emscripten_glRenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height);
 void emscripten_glActiveTexture(GLenum unit);
+void emscripten_glDrawBuffers(GLsizei count, const GLenum* buffers);
 
 void emscripten_glGenBuffers(GLsizei count, GLuint* buffers);
 void emscripten_glBindBuffer(GLenum target, GLuint buffer);

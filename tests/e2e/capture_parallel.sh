@@ -42,6 +42,12 @@ for i in 0 2 5 8; do
     fail "--from 4: frame $i differs from the whole run's frame $((i + 12))"
 done
 
+# At an even size the passes take another route (the radial blur reads the half-size background
+# directly): a screenshot there equals the frame of a capture that drew the frames before it.
+"$driftwane" --capture "$work/even" --from 165 --to 166 --size 448x252 --fps 10 --jobs 1 2> /dev/null
+"$driftwane" --screenshot 165.5:"$work/even.png" --size 448x252 --fps 10 || fail "screenshot at 448x252"
+cmp -s "$work/even.png" "$work/even/frame_000005.png" || fail "at 448x252 the screenshot differs from the capture's frame"
+
 # Interrupted by SIGINT or SIGTERM: the frames written stay, with audio.wav for exactly those frames.
 for signal in INT TERM; do
   dir="$work/stopped_$signal"

@@ -65,8 +65,11 @@ TEST(Lv2Controls, PanicSilencesHeldNotesAndThePedal) {
             host.run(256, block == 30 ? std::vector<HostEvent>{{0, control_change(0, 64, 0), {}, false}} : std::vector<HostEvent>{});
             if (block >= 100) tail.insert(tail.end(), host.left(), host.left() + 256);
         }
-        if (panic) EXPECT_LT(peak(tail), 1e-4);
-        else EXPECT_GT(peak(tail), 0.1);
+        if (panic) {
+            EXPECT_LT(peak(tail), 1e-4);
+        } else {
+            EXPECT_GT(peak(tail), 0.1);
+        }
     }
 }
 
@@ -78,7 +81,9 @@ TEST(Lv2Controls, OutputGainScalesAfterAOneBlockRamp) {
         SCOPED_TRACE(db);
         const std::vector<float> out = played(world, note, 0.5, db);
         const double expected = std::pow(10.0, std::max(db, -60.0f) / 20.0);
-        if (db == 0.0f) EXPECT_EQ(compare(out, reference).differing, 0u);
+        if (db == 0.0f) {
+            EXPECT_EQ(compare(out, reference).differing, 0u);
+        }
         // From the second block of 256 on, every value is the reference times the gain.
         for (size_t i = 2 * 256; i < out.size(); i += 97) {
             ASSERT_NEAR(out[i], reference[i] * expected, 1e-6 * std::max(1.0, expected)) << "value " << i;

@@ -6,7 +6,9 @@
 #include <random>
 
 #include "tests/lv2/test_support.h"
+#include "synth/params.h"
 #include "tools/tune/bank.h"
+#include "tools/tune/patch_text.h"
 
 namespace {
 
@@ -43,7 +45,8 @@ TEST(Lv2Pitch, WrittenA4Sounds440HzAtEveryRate) {
     }
 }
 
-// The starter library's sine-like patch (the first whose name says "sine"), through its preset.
+// The starter library's sine-like patch (the first with only oscillator 1 on, in sine mode, and no
+// route to a transpose or detune), through its preset.
 TEST(Lv2Pitch, StarterSinePresetSoundsA4At440HzAt48kHz) {
     std::string name;
     const std::filesystem::path starter = source_dir + "/assets/patches";
@@ -54,10 +57,22 @@ TEST(Lv2Pitch, StarterSinePresetSoundsA4At440HzAt48kHz) {
         Bank bank;
         std::string error;
         if (!files.empty() && bank_from_patch_files(files, std::vector<uint8_t>(22, 0), bank, error))
-            for (const std::string& n : bank.names)
-                if (name.empty() && n.find("sine") != std::string::npos) name = n;
+            for (uint32_t p = 0; p < bank.names.size() && name.empty(); ++p) {
+                PatchData patch;
+                if (bank.names[p].empty() || !patch_from_block(bank.patches.data(), bank.patches.size(), p, patch))
+                    continue;
+                constexpr uint8_t off = 0, sine = 3;
+                bool steady = patch.params[vp_osc1_mode] == sine && patch.params[vp_osc2_mode] == off &&
+                              patch.params[vp_osc3_mode] == off;
+                const int32_t pitches[] = {vp_transpose, vp_osc1_transpose, vp_osc1_detune,
+                                           vp_osc1_transpose + osc_param_stride, vp_osc1_detune + osc_param_stride,
+                                           vp_osc1_transpose + 2 * osc_param_stride, vp_osc1_detune + 2 * osc_param_stride};
+                for (const PatchRoute& route : patch.routes)  // no route moving the pitch (a kick's sweep)
+                    for (const int32_t pitch : pitches) steady = steady && route.destination != pitch;
+                if (steady) name = bank.names[p];
+            }
     }
-    if (name.empty()) GTEST_SKIP() << "the starter library has no sine patch";
+    if (name.empty()) GTEST_SKIP() << "the starter library has no patch of one sine oscillator";
     HostWorld world;
     LilvNode* uri = world.uri(("urn:quillmoth:driftwane:preset:starter:" + name).c_str());
     lilv_world_load_resource(world.world, uri);

@@ -42,11 +42,17 @@ TEST(Bank, EverySourceOfOneSongGivesTheBlocksTheTuneCarries) {
         const Bank bank = must_compile(c.path);
         EXPECT_EQ(bank.patches, tune.patches);
         EXPECT_EQ(bank.globals, std::vector<uint8_t>(tune.globals.begin(), tune.globals.end()));
-        if (c.has_song_texts) EXPECT_EQ(bank.texts, song_texts);
-        else EXPECT_TRUE(bank.texts.empty());
+        if (c.has_song_texts) {
+            EXPECT_EQ(bank.texts, song_texts);
+        } else {
+            EXPECT_TRUE(bank.texts.empty());
+        }
         ASSERT_EQ(bank.names.size(), 3u);
-        if (c.names_from_files) EXPECT_EQ(bank.names, (std::vector<std::string>{"kick", "bass", "lead"}));
-        else EXPECT_EQ(bank.names, (std::vector<std::string>{"program 0", "program 1", "program 2"}));
+        if (c.names_from_files) {
+            EXPECT_EQ(bank.names, (std::vector<std::string>{"kick", "bass", "lead"}));
+        } else {
+            EXPECT_EQ(bank.names, (std::vector<std::string>{"program 0", "program 1", "program 2"}));
+        }
     }
 }
 

@@ -197,6 +197,22 @@ async function main() {
       check(late[0].underruns === early[0].underruns,
             `no ring frame played stale during the run (${late[0].underruns - early[0].underruns} after the first ` +
             `2 s; ${early[0].underruns} while start-up finished)`);
+      // F1 toggles the overlay once per press; a click on the picture toggles full screen.
+      const overlay = [];
+      for (let i = 0; i < 2; ++i) {
+        await page.keyboard.press('F1');
+        await page.waitForTimeout(400);
+        overlay.push((await page.evaluate(() => window.driftwane.frameStats())).overlay);
+      }
+      check(overlay[0] === true && overlay[1] === false, `F1 shows the overlay, F1 again hides it (${overlay})`);
+      const fullscreen = [];
+      for (let i = 0; i < 2; ++i) {
+        await page.click('#driftwane');
+        await page.waitForTimeout(400);
+        fullscreen.push(await page.evaluate(() => document.fullscreenElement ? document.fullscreenElement.id : 'none'));
+      }
+      check(fullscreen[0] === 'driftwane' && fullscreen[1] === 'none',
+            `a click on the picture takes full screen, a second click leaves it (${fullscreen})`);
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => getComputedStyle(document.getElementById('driftwane_end')).display !== 'none',
                                  null, {timeout: 10000});

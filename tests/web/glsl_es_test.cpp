@@ -41,6 +41,12 @@ TEST(GlslEs, ConversionRules) {
          "#version 110\nvec4 my_texture2D(vec4 v) { return v; }\nvoid main() { gl_FragColor = my_texture2D(vec4(1.0)); }\n",
          {"my_texture2D(vec4 v)", "= my_texture2D(vec4(1.0))"},
          {"my_texture2D_repeat"}},
+        {"outputs past the first only with the draw-buffers extension", ShaderStage::fragment,
+         "#version 110\nvoid main() { gl_FragData[0] = vec4(1.0); gl_FragData[1] = vec4(0.5); }\n",
+         {"#version 100\n#extension GL_EXT_draw_buffers : enable\n", "#define fragment_output_0 gl_FragData[0]",
+          "#ifdef GL_EXT_draw_buffers\n#define fragment_output_1 gl_FragData[1]\n#else\nvec4 fragment_output_1;\n#endif",
+          "fragment_output_0 = vec4(1.0); fragment_output_1 = vec4(0.5);"},
+         {"gl_FragData[1] ="}},
         {"a text without a version line", ShaderStage::fragment, "void main() { gl_FragColor = vec4(1.0); }\n",
          {"void main() { gl_FragColor = vec4(1.0); }"}, {}},
     };

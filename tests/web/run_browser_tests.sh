@@ -19,7 +19,7 @@ mkdir -p "$work/reference"
 "$root/scripts/build_web.sh" "$work/site" "$build" "$build/tests/web/emscripten" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; exit 1; }
 
-times=1,45,90,150,220
+times=1,45,75,150,220
 shots=()
 for t in ${times//,/ }; do shots+=(--screenshot "$t:$work/reference/still_$t.png"); done
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DRIFTWANE_NO_DIALOGS=1 "$build/app/driftwane" "${shots[@]}"

@@ -260,6 +260,22 @@ def check_capture(args, exe, work):
                             "--fps", "10", "--jobs", "1"], timeout=150)
         if made.returncode != 0:
             fail(f"driftwane.exe --capture FOLDER ended with {made.returncode}: {made.stderr.strip()}")
+        # Two processes of the Windows build itself (started, fed their segments and followed through
+        # pipes) give the same files as one.
+        one, two = os.path.join(work, "windows_jobs1"), os.path.join(work, "windows_jobs2")
+        for path, jobs in ((one, "1"), (two, "2")):
+            shutil.rmtree(path, ignore_errors=True)
+            made = session.run([exe, "--capture", path, "--from", "20", "--to", "24", "--size", "400x225", "--fps",
+                                "10", "--jobs", jobs], timeout=300)
+            if made.returncode != 0:
+                fail(f"driftwane.exe --capture FOLDER --jobs {jobs} ended with {made.returncode}: {made.stderr.strip()}")
+        print("--jobs 2:", made.stderr.strip().splitlines()[-1] if made.stderr.strip() else "")
+        names = sorted(os.listdir(one))
+        if len(names) != 41 or names != sorted(os.listdir(two)):
+            fail(f"--jobs 1 wrote {len(names)} files, --jobs 2 {len(os.listdir(two))}")
+        for name in names:
+            if open(os.path.join(one, name), "rb").read() != open(os.path.join(two, name), "rb").read():
+                fail(f"{name} differs between --jobs 1 and --jobs 2 in the Windows build")
     finally:
         session.close()
     linux = os.path.join(work, "linux_frames")

@@ -91,7 +91,7 @@ std::string convert_to_glsl_es(const std::string& text, ShaderStage stage) {
     std::set<int> tex_units, multi_units;
     body = replace_indexed(body, "gl_TexCoord", true, "tex_coord_", &tex_units);
 
-    std::string header = "#version 100\n";
+    std::string extensions, header;
     if (stage == ShaderStage::fragment) {
         header +=
             "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
@@ -108,12 +108,30 @@ std::string convert_to_glsl_es(const std::string& text, ShaderStage stage) {
         for (int unit : multi_units) header += "attribute vec4 vertex_tex_coord_" + std::to_string(unit) + ";\n";
     }
     for (int unit : tex_units) header += "varying vec4 tex_coord_" + std::to_string(unit) + ";\n";
+    if (stage == ShaderStage::fragment) {
+        // Outputs past the first need the draw-buffers extension; without it they go nowhere, as
+        // on a framebuffer with one colour attachment.
+        std::set<int> outputs;
+        body = replace_indexed(body, "gl_FragData", true, "fragment_output_", &outputs);
+        bool extension = false;
+        for (int unit : outputs) {
+            const std::string name = "fragment_output_" + std::to_string(unit);
+            if (unit == 0) {
+                header += "#define " + name + " gl_FragData[0]\n";
+                continue;
+            }
+            if (!extension) extensions += "#extension GL_EXT_draw_buffers : enable\n";
+            extension = true;
+            header += "#ifdef GL_EXT_draw_buffers\n#define " + name + " gl_FragData[" + std::to_string(unit) +
+                      "]\n#else\nvec4 " + name + ";\n#endif\n";
+        }
+    }
     if (stage == ShaderStage::fragment && body.find("texture2D") != std::string::npos) {
         // Render targets repeat: the coordinates wrap here, the texture itself is clamped.
         header += "vec4 texture2D_repeat(sampler2D s, vec2 p) { return texture2D(s, fract(p)); }\n";
         body = replace_identifier(body, "texture2D", "texture2D_repeat");
     }
-    return header + body;
+    return "#version 100\n" + extensions + header + body;
 }
 
 bool shader_stage_of_path(const std::string& path, ShaderStage* stage) {

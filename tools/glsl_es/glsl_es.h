@@ -1,7 +1,8 @@
 // GLSL 1.10 shader texts of the desktop program turned into GLSL ES 1.00 for WebGL 1: the version
 // line and default precisions, the fixed-function inputs (gl_Vertex, gl_MultiTexCoordN) as
-// attributes the GL layer binds, gl_TexCoord[N] as varyings, and texture reads that repeat as the
-// render targets do (WebGL 1 cannot repeat textures whose sides are not powers of two).
+// attributes the GL layer binds, gl_TexCoord[N] as varyings, colour outputs past the first through
+// the draw-buffers extension where the browser has it, and texture reads that repeat as the render
+// targets do (WebGL 1 cannot repeat textures whose sides are not powers of two).
 #pragma once
 
 #include <string>

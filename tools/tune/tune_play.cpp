@@ -60,6 +60,12 @@ public:
             return 1;
         }
         studio_create(studio_, *first, options_.first_bar, options_.last_bar, options_.loop);
+        const size_t bars = first->bar_samples.size() - 1;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s: %zu bars, %.2f s; playing bars %u to %zu%s", options_.path.c_str(), bars,
+                      first->bar_samples.back() / 44100.0, options_.first_bar,
+                      std::min<size_t>(options_.last_bar, bars - 1), options_.loop ? ", looped" : "");
+        say(text);
         output_ = std::make_unique<AudioOutput>();
         if (!audio_output_start(*output_, studio_fill, &studio_, nullptr)) {
             say("no sound device could be opened (SDL_AUDIODRIVER=dummy or disk plays without one)");
