@@ -23,38 +23,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_display import start_xvfb as start_xvfb_in, stop_server  # noqa: E402
+
 RATE = 44100
 FRAME = 4  # bytes per stereo sample
 SKIP = 77
 MATCH_FRAMES = 256            # samples that must agree to count as back in step
 SEARCH_FRAMES = 4 * RATE      # how far a resync is searched for, either way
 
-
-
-def display_free(display):
-    """No lock file, or one left by an X server that is gone (a killed server leaves its lock)."""
-    try:
-        pid = int(open(f"/tmp/.X{display}-lock").read().strip())
-    except (OSError, ValueError):
-        return not os.path.exists(f"/tmp/.X{display}-lock")
-    try:
-        os.kill(pid, 0)
-        return False
-    except ProcessLookupError:
-        return True
-    except PermissionError:
-        return False
-
-
-def stop_server(server):
-    """SIGTERM, so that the server removes its lock file and socket; SIGKILL only if it hangs."""
-    if server.poll() is not None:
-        return
-    server.terminate()
-    try:
-        server.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        server.kill()
 
 def skip(message):
     print(f"check_live_audio: skipped: {message}")
@@ -86,19 +63,11 @@ def start_pulseaudio(work):
 def start_xvfb(env):
     if not shutil.which("Xvfb"):
         skip("Xvfb is not installed")
-    for display in range(190, 240):
-        if not display_free(display):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                return server, dict(env, DISPLAY=f":{display}")
-            if server.poll() is not None:
-                break
-            time.sleep(0.05)
-        stop_server(server)
-    skip("Xvfb does not start")
+    started = start_xvfb_in(190)
+    if started is None:
+        skip("Xvfb does not start")
+    server, display = started
+    return server, dict(env, DISPLAY=display)
 
 
 def pcm_of_wav(path):

@@ -12,23 +12,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xvfb_display import start_xvfb as start_xvfb_in, stop_server  # noqa: E402
+
 TITLE = "Quillmoth - Driftwane"
 
 
 def start_xvfb():
-    for display in range(90, 140):
-        if os.path.exists(f"/tmp/.X{display}-lock"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                return server, f":{display}"
-            if server.poll() is not None:
-                break
-            time.sleep(0.05)
-        server.kill()
-    raise SystemExit("cannot start Xvfb")
+    started = start_xvfb_in(90)
+    if started is None:
+        raise SystemExit("cannot start Xvfb")
+    return started
 
 
 def xdotool(env, *args):
@@ -161,8 +155,7 @@ def main():
     finally:
         if program.poll() is None:
             program.kill()
-        server.terminate()
-        server.wait()
+        stop_server(server)
 
 
 if __name__ == "__main__":

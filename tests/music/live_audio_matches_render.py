@@ -12,49 +12,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xvfb_display import start_xvfb as start_xvfb_in, stop_server  # noqa: E402
+
 RATE = 44100
 
 
-
-def display_free(display):
-    """No lock file, or one left by an X server that is gone (a killed server leaves its lock)."""
-    try:
-        pid = int(open(f"/tmp/.X{display}-lock").read().strip())
-    except (OSError, ValueError):
-        return not os.path.exists(f"/tmp/.X{display}-lock")
-    try:
-        os.kill(pid, 0)
-        return False
-    except ProcessLookupError:
-        return True
-    except PermissionError:
-        return False
-
-
-def stop_server(server):
-    """SIGTERM, so that the server removes its lock file and socket; SIGKILL only if it hangs."""
-    if server.poll() is not None:
-        return
-    server.terminate()
-    try:
-        server.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        server.kill()
-
 def start_xvfb():
-    for display in range(140, 190):
-        if not display_free(display):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                return server, f":{display}"
-            if server.poll() is not None:
-                break
-            time.sleep(0.05)
-        stop_server(server)
-    raise SystemExit("cannot start Xvfb")
+    started = start_xvfb_in(140)
+    if started is None:
+        raise SystemExit("cannot start Xvfb")
+    return started
 
 
 def read_pcm(data):
