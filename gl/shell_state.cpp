@@ -5,11 +5,16 @@
 
 ShellState shell;
 
+// One scale step per 400 x 225 pixels, whichever side runs out first: the sprites and the console
+// are sized in steps while the 3D text follows the height, so a window wider than 16:9 must not
+// grow the logo past the title under it, nor a narrow one push the console text over its border.
+int layout_scale(int w, int h) { return std::max(1, std::min(w / 400, h / 225)); }
+
 ScreenLayout compute_screen_layout(int w, int h) {
     ScreenLayout m;
     m.window_width = w;
     m.window_height = h;
-    const int s = std::max(2, w / 400);
+    const int s = layout_scale(w, h);
     m.ui_scale = s;
     m.logo_width = 106 * s;
     m.logo_height = 35 * s;

@@ -7,7 +7,7 @@
 struct ScreenLayout {
     int window_width = 0;
     int window_height = 0;
-    int ui_scale = 2;  // max(2, window_width / 400)
+    int ui_scale = 2;  // layout_scale(window_width, window_height)
 
     int logo_width = 0, logo_height = 0;  // on-screen size of the logo letters
     int logo_x = 0;                        // left edge of the centred logo
@@ -25,6 +25,13 @@ struct ScreenLayout {
     int corner_radius = 0;
     int triangle_size = 0;
 };
+
+// The smallest output whose every screen's layout holds (at scale 1): the large text-art logo
+// fits the console's width and its last line its height.
+constexpr int layout_min_width = 362, layout_min_height = 220;
+
+// The integer scale of the layout for an output of width x height: 3 at 1280 x 720, 1 at 640 x 360.
+int layout_scale(int width, int height);
 
 // All metrics for an output of width x height (divisions truncate toward zero).
 ScreenLayout compute_screen_layout(int width, int height);
