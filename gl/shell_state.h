@@ -19,7 +19,8 @@ struct ScreenLayout {
     int skull_x = 0, skull_y = 0;
     int glyph_half_width = 0, glyph_half_height = 0;  // a console glyph covers 4 s x 8 s pixels
     int console_margin = 0;
-    int overlay_glyph_half = 0;            // an overlay glyph covers 10 s x 10 s pixels
+    int overlay_scale = 0;                 // ui_scale, but 2 in a small window at least 300 high
+    int overlay_glyph_half = 0;            // an overlay glyph covers 10 x 10 pixels per scale step
     int overlay_x = 0, overlay_y = 0;
     int band_height = 0;                   // h x 0.01 rounded to nearest
     int corner_radius = 0;

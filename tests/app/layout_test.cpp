@@ -60,6 +60,19 @@ TEST(app_layout, scale_follows_the_shorter_side) {
         EXPECT_EQ(compute_screen_layout(c.width, c.height).ui_scale, c.scale) << c.width << "x" << c.height;
 }
 
+// The debug overlay keeps scale 2 in a small window from a height of 300, where its lines fit.
+TEST(app_layout, overlay_scale_is_at_least_two_where_it_fits) {
+    const struct { int width, height, scale; } cases[] = {
+        {362, 220, 1}, {400, 299, 1}, {400, 300, 2}, {640, 360, 2}, {800, 450, 2}, {1280, 720, 3}, {1920, 1080, 4},
+    };
+    for (const auto& c : cases) {
+        const ScreenLayout m = compute_screen_layout(c.width, c.height);
+        EXPECT_EQ(m.overlay_scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(m.overlay_glyph_half, 5 * c.scale);
+        EXPECT_EQ(m.overlay_y, 20 * c.scale);
+    }
+}
+
 TEST(app_layout, band_height_rounds_to_nearest) {
     const struct { int height, band; } cases[] = {{720, 7}, {1080, 11}, {225, 2}, {750, 8}, {449, 4}};
     for (const auto& c : cases) EXPECT_EQ(compute_screen_layout(1280, c.height).band_height, c.band) << c.height;
