@@ -33,7 +33,7 @@ ScreenLayout compute_screen_layout(int w, int h) {
     m.glyph_half_width = 2 * s;
     m.glyph_half_height = 4 * s;
     m.console_margin = 20 * s;
-    // The debug overlay stays at scale 2 in a small window while its 14 lines fit (from a height
+    // The debug overlay stays at scale 2 in a small window while its 16 lines fit (from a height
     // of 300): at scale 1 its one-texel strokes fade away in the final passes.
     const int o = std::max(s, std::min(2, h / 150));
     m.overlay_scale = o;
