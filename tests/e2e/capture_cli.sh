@@ -52,7 +52,7 @@ expect_refusal 1 --capture /proc/driftwane-cannot-write.mp4 --to 1
 expect_refusal 1 --capture /proc/driftwane-cannot-write --to 1
 expect_refusal 2 --capture "$work/f" --from 300
 expect_refusal 2 --capture "$work/f" --from 20 --to 10
-expect_refusal 2 --capture "$work/f" --size 399x225
+expect_refusal 2 --capture "$work/f" --size 361x220
 expect_refusal 2 --to 10
 [ -e "$work/f" ] && fail "a refused capture created its folder"
 
