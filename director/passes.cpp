@@ -257,19 +257,24 @@ void run_final_passes() {
     prepare_quad_arrays();
     scene_target->unbind();
 
+    const bool glow = d.use_bloom && d.use_glow;
     if (d.use_bloom && use_soft_blur) {
         work_target->bind();
         set_blur(*blur_h_program, blur_h_uniforms, *scene_target, 1.0f, 0.625f / w);
         work_target->unbind();
-        soft_target->bind();
-        set_blur(*blur_v_program, blur_v_uniforms, *work_target, 1.0f, 0.625f / h);
+        // With the glow, its combine pass blurs down itself: soft_target is not needed.
+        if (!glow) {
+            soft_target->bind();
+            set_blur(*blur_v_program, blur_v_uniforms, *work_target, 1.0f, 0.625f / h);
+            soft_target->unbind();
+        }
     } else {
         soft_target->bind();
         draw_texture(*scene_target, 0);
+        soft_target->unbind();
     }
-    soft_target->unbind();
 
-    if (d.use_bloom && d.use_glow) {
+    if (glow) {
         const float third = 1.0f / static_cast<float>(glow_downscale);
         glow_target_a->bind();
         set_blur(*blur_h_program, blur_h_uniforms, *work_target, third, 4.0f / w);
@@ -289,9 +294,11 @@ void run_final_passes() {
         const ProgramUniforms& u = glow_uniforms;
         p.use();
         p.set_sampler(u.texture, glow_target_b->texture(), 0);
-        p.set_sampler(u.texture_prv, soft_target->texture(), 1);  // leaves unit 1 active
+        // The scene blurred across; the pass blurs it down as the soft blur's second half would.
+        p.set_sampler(u.texture_prv, (use_soft_blur ? work_target : soft_target)->texture(), 1);  // leaves unit 1 active
         p.set_float(u.time, frame_clock.screen_time);
         p.set_float(u.step, d.glow_step);
+        p.set_float(u.value, use_soft_blur ? 0.625f / h : 0.0f);
         p.set_float(u.value1, d.glow_value1);
         p.set_float(u.value2, d.glow_value2);
         draw_quad();

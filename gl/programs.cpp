@@ -49,7 +49,7 @@ const ProgramEntry program_table[program_count] = {
     {"blur_h_program", &blur_h_program, &blur_h_uniforms, 317, {POST_NAMES, "value"}},
     {"blur_v_program", &blur_v_program, &blur_v_uniforms, 318, {POST_NAMES, "value"}},
     {"glow_program", &glow_program, &glow_uniforms, 341,
-     {"texture", "texture_prv", "screen_w", "screen_h", "time", "step", "value1", "value2"}},
+     {"texture", "texture_prv", "screen_w", "screen_h", "time", "step", "value", "value1", "value2"}},
     {"radial_blur_program", &radial_blur_program, &radial_blur_uniforms, 359,
      {POST_NAMES, "value1", "value2", "color"}},
     {"raster_bars_program", &raster_bars_program, &raster_bars_uniforms, 349,
