@@ -260,7 +260,7 @@ void run_final_passes() {
     const bool glow = d.use_bloom && d.use_glow;
     if (d.use_bloom && use_soft_blur) {
         work_target->bind();
-        set_blur(*blur_h_program, blur_h_uniforms, *scene_target, 1.0f, 0.625f / w);
+        set_blur(*soft_blur_program, soft_blur_uniforms, *scene_target, 1.0f, 0.625f / w);
         work_target->unbind();
         // With the glow, its combine pass blurs down itself: soft_target is not needed.
         if (!glow) {

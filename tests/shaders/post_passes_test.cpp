@@ -84,6 +84,8 @@ TEST_F(PostPassTest, BlurTakesNineWeightedTapsOverTheWholeTarget) {
     const BlurCase cases[] = {
         {317, true, 1, 0.0f}, {318, false, 1, 0.0f}, {317, true, 1, 1.0f},
         {318, false, 1, 1.0f}, {317, true, 3, 2.0f}, {318, false, 3, 1.0f},
+        // The soft blur fetches the texel its first and second taps share once.
+        {319, true, 1, 0.625f}, {317, true, 1, 0.625f},
     };
     const int width = 16, height = 8;
     const float weights[9] = {0.04f, 0.08f, 0.12f, 0.16f, 0.20f, 0.16f, 0.12f, 0.08f, 0.04f};
@@ -104,8 +106,10 @@ TEST_F(PostPassTest, BlurTakesNineWeightedTapsOverTheWholeTarget) {
         pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
             Rgba sum{};
             for (int k = -4; k <= 4; ++k) {
-                int sx = c.horizontal ? x + k * int(c.taps_apart) : x;
-                int sy = c.horizontal ? y : y + k * int(c.taps_apart);
+                // Tap k lies 0.5 + k step texels from the pixel's texel edge (exact at these sizes).
+                const int offset = int(std::floor(0.5f + k * c.taps_apart));
+                int sx = c.horizontal ? x + offset : x;
+                int sy = c.horizontal ? y : y + offset;
                 Rgba t = source.texel((sx + width * 4) % width, (sy + height * 4) % height);
                 for (int ch = 0; ch < 4; ++ch) sum[ch] += weights[k + 4] * t[ch];
             }
