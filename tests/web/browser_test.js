@@ -114,6 +114,28 @@ function wavSamples(file) {
   throw new Error(`${file}: no data chunk`);
 }
 
+// Hides or shows the page as a switch to another tab does: headless chromium never hides a page
+// (neither another page brought to the front nor a window minimised through the DevTools protocol
+// changes document.visibilityState, headed under Xvfb neither), so the page's own visibility is
+// set and the event sent, which is all the page sees of a real switch.
+async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    if (hidden) {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+async function liveState(page) {
+  return page.evaluate(() => ({audio: window.driftwane.audioStats(), frames: window.driftwane.frameStats(),
+                               now: performance.now()}));
+}
+
 async function main() {
   for (const name of ['index.html', 'driftwane.js', 'driftwane.wasm']) {
     const data = fs.readFileSync(path.join(outDir, name));
@@ -197,6 +219,40 @@ async function main() {
       check(late[0].underruns === early[0].underruns,
             `no ring frame played stale during the run (${late[0].underruns - early[0].underruns} after the first ` +
             `2 s; ${early[0].underruns} while start-up finished)`);
+      // A hidden page draws nothing and its sound waits; shown again, both go on from where they
+      // stopped, the pictures in step with the sound.
+      const before = await liveState(page);
+      await setHidden(page, true);
+      await page.waitForTimeout(500);
+      const hidden = await liveState(page);
+      await page.waitForTimeout(1500);
+      const stillHidden = await liveState(page);
+      check(stillHidden.audio.state === 'suspended' && stillHidden.frames.frames === hidden.frames.frames &&
+            stillHidden.audio.heardSeconds === hidden.audio.heardSeconds &&
+            stillHidden.frames.demoTime === hidden.frames.demoTime,
+            `hidden for 1.5 s: sound ${stillHidden.audio.state}, ${stillHidden.frames.frames - hidden.frames.frames} ` +
+            `frames drawn, sound heard moved ${(stillHidden.audio.heardSeconds - hidden.audio.heardSeconds).toFixed(3)} s, ` +
+            `picture time moved ${(stillHidden.frames.demoTime - hidden.frames.demoTime).toFixed(3)} s`);
+      await setHidden(page, false);
+      const shownAt = performance.now();
+      await page.waitForTimeout(2000);
+      const shown = await liveState(page);
+      const shownMs = performance.now() - shownAt;
+      // Picture time less sound heard is the same before and after (up to a frame or two of the
+      // slow software renderer), and neither jumps over the time the page was hidden.
+      const lagBefore = before.frames.demoTime - before.audio.heardSeconds;
+      const lagAfter = shown.frames.demoTime - shown.audio.heardSeconds;
+      const pictureMoved = shown.frames.demoTime - stillHidden.frames.demoTime;
+      const soundMoved = shown.audio.heardSeconds - stillHidden.audio.heardSeconds;
+      check(shown.audio.state === 'running' && shown.frames.frames > stillHidden.frames.frames &&
+            pictureMoved > 0.5 && soundMoved > 0.5 && soundMoved <= shownMs / 1000 + 0.05 &&
+            Math.abs(lagAfter - lagBefore) < 0.35,
+            `shown again: ${shown.frames.frames - stillHidden.frames.frames} frames in ${(shownMs / 1000).toFixed(1)} s, ` +
+            `sound moved ${soundMoved.toFixed(2)} s, picture ${pictureMoved.toFixed(2)} s; picture less sound ` +
+            `${lagBefore.toFixed(3)} s before hiding, ${lagAfter.toFixed(3)} s after`);
+      check(shown.audio.underruns === late[0].underruns,
+            `no ring frame played stale across the hidden time (${shown.audio.underruns - late[0].underruns})`);
+
       // F1 toggles the overlay once per press; a click on the picture toggles full screen.
       const overlay = [];
       for (let i = 0; i < 2; ++i) {
