@@ -43,8 +43,18 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function openPage(browser, url, problems) {
+// The display pass's grain drawn as its mean, as the native program does with grain_free_gl.cpp.
+function grainFree() {
+  const grain = 'fract(sin(v.x * 12.9898 + v.y * 78.233) * 43758.5453)';
+  const shaderSource = WebGLRenderingContext.prototype.shaderSource;
+  WebGLRenderingContext.prototype.shaderSource = function (shader, text) {
+    return shaderSource.call(this, shader, text.split(grain).join('0.5'));
+  };
+}
+
+async function openPage(browser, url, problems, initScript) {
   const page = await browser.newPage({viewport: {width: 1280, height: 720}});
+  if (initScript) await page.addInitScript(initScript);
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.goto(url);
@@ -151,19 +161,26 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
   try {
-    // Stills.
-    for (const t of times) {
-      const problems = [];
-      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems);
+    // Stills: as drawn, and without the display pass's grain on both sides.
+    const still = async (t, name, initScript, problems) => {
+      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems, initScript);
       await page.waitForFunction(() => window.driftwaneStill, null, {timeout: 180000});
       const state = await page.evaluate(() => window.driftwaneStill);
-      const result = state === 'done' ? await stillPsnr(page, `/reference/still_${t}.png`) : {error: state};
-      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_still_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
+      const result = state === 'done' ? await stillPsnr(page, `/reference/${name}_${t}.png`) : {error: state};
+      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_${name}_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
+      await page.close();
+      return result;
+    };
+    for (const t of times) {
+      const problems = [];
+      const result = await still(t, 'still', null, problems);
+      const plain = await still(t, 'plain_still', grainFree, problems);
       check(result.blockPsnr >= psnrBar && problems.length === 0,
             `still at ${t} s against --screenshot: PSNR ${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel, ` +
             `${result.blockPsnr !== undefined ? result.blockPsnr.toFixed(2) : '-'} dB over 4 x 4 blocks (bar ${psnrBar} dB)` +
             `${problems.length ? '; ' + problems.join('; ') : ''}`);
-      await page.close();
+      check(plain.psnr >= psnrBar, `still at ${t} s without the grain on both sides: PSNR ` +
+            `${plain.psnr !== undefined ? plain.psnr.toFixed(2) : plain.error} dB per pixel (bar ${psnrBar} dB)`);
     }
 
     // The sound, rendered by the code that plays.
