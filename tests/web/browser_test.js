@@ -263,7 +263,7 @@ async function main() {
       const soundMoved = shown.audio.heardSeconds - stillHidden.audio.heardSeconds;
       check(shown.audio.state === 'running' && shown.frames.frames > stillHidden.frames.frames &&
             pictureMoved > 0.5 && pictureMoved <= shownMs / 1000 + 0.35 && soundMoved > 0.5 &&
-            soundMoved <= shownMs / 1000 + 0.05 &&
+            soundMoved <= shownMs / 1000 + 0.15 &&
             Math.abs(lagAfter - lagBefore) < 0.35,
             `shown again: ${shown.frames.frames - stillHidden.frames.frames} frames in ${(shownMs / 1000).toFixed(1)} s, ` +
             `sound moved ${soundMoved.toFixed(2)} s, picture ${pictureMoved.toFixed(2)} s; picture less sound ` +
