@@ -1,5 +1,5 @@
 #!/bin/sh
-# The plugin in a real host: jalv on JACK's dummy driver for ten seconds, a MIDI loop from jack_midiseq
+# The plugin in a real host: jalv on JACK's dummy driver, a MIDI loop from jack_midiseq
 # played through it and recorded with jack_rec; jalv lists the presets and reads the latency port.
 # Skips (exit 77) where jackd, jalv or the JACK example clients are missing.
 #   jalv_smoke.sh DIRECTORY_HOLDING_driftwane.lv2
@@ -49,15 +49,22 @@ until jack_lsp 2>/dev/null | grep -qx system:playback_1; do
   sleep 0.1
 done
 
-# jalv reads its commands from standard input: the preset list at once, the output controls at the end.
-(echo presets; sleep 10; echo monitors; sleep 1) | timeout 30 jalv -n driftwane urn:quillmoth:driftwane >"$work/jalv.log" 2>&1 &
+# jalv reads its commands from standard input: the preset list at once, the output controls once the
+# recording is done. The pipe stays open until then, however long a loaded machine takes to get there.
+mkfifo "$work/jalv.in"
+timeout 60 jalv -n driftwane urn:quillmoth:driftwane <"$work/jalv.in" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
+exec 3>"$work/jalv.in"
+echo presets >&3
 wait_for_port driftwane:out_left
-jack_midiseq seq 24000 0 57 12000 12000 60 11000 >"$work/seq.log" 2>&1 &
+jack_midiseq seq 24000 0 57 12000 12000 60 11000 >"$work/seq.log" 2>&1 3>&- &
 seq_pid=$!
 wait_for_port seq:out
 jack_connect seq:out driftwane:control || fail "cannot connect the MIDI loop"
-timeout 20 jack_rec -f "$work/out.wav" -d 8 driftwane:out_left driftwane:out_right >"$work/rec.log" 2>&1 || fail "jack_rec"
+timeout 20 jack_rec -f "$work/out.wav" -d 8 driftwane:out_left driftwane:out_right >"$work/rec.log" 2>&1 3>&- || fail "jack_rec"
+echo monitors >&3
+sleep 1
+exec 3>&-
 wait "$jalv_pid"
 status=$?
 jalv_pid=
@@ -65,5 +72,5 @@ jalv_pid=
 grep -q "(soundtrack: " "$work/jalv.log" || fail "jalv lists no presets"
 grep -Eq "latency = [0-9]+" "$work/jalv.log" || fail "jalv shows no latency"
 peak=$(sox "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
-echo "jalv ran 10 s; recorded peak $peak"
+echo "jalv played 8 s into jack_rec; recorded peak $peak"
 awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the recording is silent (peak $peak)"
