@@ -165,7 +165,10 @@ TEST(SoundtrackTune, SyncPointsOfTheScreens) {
     std::vector<std::string> texts;
     ASSERT_TRUE(read_speech_block(shipped().speech, texts));
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0].rfind("!wiyaarb", 0), 0u) << texts[0];  // "we are back", waiting for that note
+    // "we are back", waiting for that note; blanks between its words are short pauses
+    std::string words = texts[0];
+    std::erase(words, ' ');
+    EXPECT_EQ(words.rfind("!wiyaarb", 0), 0u) << texts[0];
 }
 
 }  // namespace
