@@ -84,24 +84,22 @@ EncoderSettings encoder_settings(const AppOptions& options, const CaptureJob& jo
     return settings;
 }
 
-// A child of a parallel capture tells its parent how far it is, one line per frame written.
+// A child of a parallel capture tells its parent how far it is, one line per frame drawn, and at
+// the end how many frames from its segment's start are written.
 void report_to_parent(int64_t frames_done) {
     std::printf("%lld\n", static_cast<long long>(frames_done));
+    std::fflush(stdout);
+}
+
+void report_written(int64_t frames) {
+    std::printf("written %lld\n", static_cast<long long>(frames));
     std::fflush(stdout);
 }
 
 int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     CapturePaths paths = capture_paths(options.capture, job.segment ? "-segment" + std::to_string(options.segment_index) : "");
     std::string ffmpeg;
-    if (paths.mp4) {
-        ffmpeg = find_ffmpeg();
-        if (ffmpeg.empty()) {
-            std::fprintf(stderr,
-                         "driftwane: ffmpeg is needed for .mp4 and was not found on PATH; install it, or capture "
-                         "to a folder of PNG frames instead (--capture FOLDER)\n");
-            return 1;
-        }
-    }
+    if (!find_capture_encoder(paths, &ffmpeg)) return 1;
     if (!prepare_output(paths)) return 1;
 
     if (!deterministic_begin(options, job.records_audio ? paths.full_audio.string().c_str() : nullptr)) {
@@ -164,6 +162,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     // whole blocks of 8 samples, so the recording ends up to 7 samples short of the cursor).
     if (ok) deterministic_step();
     if (!writer.finish()) ok = false;
+    if (job.child && ok) report_written(collected);
     if (!job.child) progress.finish();
     const double seconds = progress.seconds();
     char renderer[128] = "GL";
@@ -176,8 +175,9 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
                      seconds > 0.0 ? static_cast<double>(collected) / seconds : 0.0, renderer, rasterizer_threads());
 
     if (paths.mp4 && !video_encoder_finish(encoder)) ok = false;
-    // The audio of the frames there are: all of them, or those kept by an interrupted folder capture.
-    const bool audio_wanted = job.records_audio && (!interrupted || !paths.mp4);
+    // The audio of the frames there are: all of them, or those kept by an interrupted folder capture
+    // (of a parallel capture, its parent writes it: it knows which frames all processes kept).
+    const bool audio_wanted = job.records_audio && (!interrupted || (!paths.mp4 && !job.child));
     const int64_t audio_end = interrupted ? job.frames.first_frame + collected : job.range.end_frame;
     bool audio_ok = false;
     if (ok && audio_wanted) {
@@ -197,7 +197,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
         if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
         if (ok) ok = commit_output(paths);
     }
-    if (interrupted) {
+    if (interrupted && !job.child) {
         if (paths.mp4)
             std::fprintf(stderr, "driftwane: capture interrupted; %s was not written\n", paths.out.string().c_str());
         else if (audio_ok)
