@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t bytes_per_second = 176400;  // 44,100 Hz, 16-bit stereo
-// Frame buffers between the renderer and the writers, and PNG writer threads.
-constexpr int writer_buffers = 4;
-constexpr int png_threads = 2;
+// Frame buffers between the renderer and the writers beyond one for each writer: the renderer can
+// run three frames ahead of the slowest writer before it waits.
+constexpr int spare_buffers = 3;
 
 // What a capture process is asked to do: the whole range, or one segment of it.
 struct CaptureJob {
@@ -61,6 +61,14 @@ bool write_video_frame(void* user, int64_t, const uint8_t* rgb) {
 long rasterizer_threads() {
     if (const char* set = std::getenv("LP_NUM_THREADS"); set && *set) return std::strtol(set, nullptr, 10);
     return platform::processor_count();
+}
+
+// PNG writers ($DRIFTWANE_PNG_THREADS, or one for every three rasterizer threads): a 720p frame
+// takes one core about 50 ms to deflate, longer than the renderer needs for most frames.
+int png_writer_threads(long rasterizer) {
+    const char* set = std::getenv("DRIFTWANE_PNG_THREADS");
+    if (set && *set) return std::max(1, static_cast<int>(std::strtol(set, nullptr, 10)));
+    return static_cast<int>(std::clamp<long>(rasterizer / 3, 2, 8));
 }
 
 EncoderSettings encoder_settings(const AppOptions& options, const CaptureJob& job) {
@@ -117,7 +125,8 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
                                           encoder_settings(options, job)))
         ok = false;
     WriteTarget target{&paths, job.range.first_frame, &encoder};
-    FrameWriter writer(frame_bytes, writer_buffers, paths.mp4 ? 1 : png_threads,
+    const int writers = paths.mp4 ? 1 : png_writer_threads(rasterizer_threads());
+    FrameWriter writer(frame_bytes, writers + spare_buffers, writers,
                        paths.mp4 ? write_video_frame : write_png_frame, &target);
 
     const int64_t frame_count = job.frames.end_frame - job.frames.first_frame;
