@@ -333,7 +333,11 @@ int run_capture(const AppOptions& options) {
         job.frames = segment_range(job.range, options.segment_index, options.segment_count);
         job.records_audio = options.segment_index == 1;
     }
-    const char* child = std::getenv(capture_child_variable);
-    job.child = child && *child;
+    job.child = capture_child_process();
     return run_capture_process(options, job);
+}
+
+bool capture_child_process() {
+    const char* child = std::getenv(capture_child_variable);
+    return child && *child;
 }

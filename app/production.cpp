@@ -134,7 +134,8 @@ int run_production(const AppOptions& options) {
         std::fprintf(stderr, "driftwane: --from applies to a live run or a capture, not to screenshots\n");
         return 2;
     }
-    if (options.width > 0 && (options.width < layout_min_width || options.height < layout_min_height))
+    if (options.width > 0 && (options.width < layout_min_width || options.height < layout_min_height) &&
+        !capture_child_process())  // the parent capture has said it once
         std::fprintf(stderr, "driftwane: warning: below %dx%d the layout of some screens breaks (the logo, the finale line)\n",
                      layout_min_width, layout_min_height);
     std::string error;
