@@ -31,8 +31,8 @@ int failures = 0;
         }                                                          \
     } while (0)
 
-constexpr int shader_ids[] = {316, 317, 318, 320, 332, 341, 349, 350, 354, 355,
-                              356, 357, 359, 361, 363, 364, 368, 375, 376};
+constexpr int shader_ids[] = {316, 317, 318, 319, 320, 332, 341, 349, 350, 354,
+                              355, 356, 357, 359, 361, 363, 364, 368, 375, 376};
 
 void check_resources() {
     for (int id : shader_ids) {
@@ -46,7 +46,7 @@ void check_resources() {
         CHECK(std::memcmp(resource, embedded, size) == 0, "resource %d differs from the embedded text", id);
     }
     // Ids between the stored ones hold nothing.
-    for (int id : {315, 319, 377}) {
+    for (int id : {315, 321, 377}) {
         uint32_t size = 1;
         CHECK(platform::load_resource("SHADER", id, &size) == nullptr && size == 0, "SHADER %d should not exist", id);
     }
