@@ -12,8 +12,10 @@ int64_t unbroken_frames(const CaptureRange& range, const std::vector<SegmentOutc
     for (int k = 1; k <= n; ++k) {
         const CaptureRange part = segment_range(range, k, n);
         const SegmentOutcome& s = segments[static_cast<size_t>(k - 1)];
-        if (!s.complete) return frames + std::clamp<int64_t>(s.written, 0, part.end_frame - part.first_frame);
-        frames += part.end_frame - part.first_frame;
+        const int64_t length = part.end_frame - part.first_frame;
+        // A process stopped after writing all its frames (segment 1 runs on for the audio) counts whole.
+        if (!s.complete && s.written < length) return frames + std::max<int64_t>(s.written, 0);
+        frames += length;
     }
     return frames;
 }

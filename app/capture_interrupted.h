@@ -16,8 +16,8 @@ struct SegmentOutcome {
     int64_t reported = 0;   // frames it said it had drawn (some may be written, some not)
 };
 
-// The frames from the range's first that are all written: whole segments in order, then the
-// written frames of the first segment that is not complete.
+// The frames from the range's first that are all written: whole segments in order (complete, or
+// stopped with every frame written), then the written frames of the first segment that is not.
 int64_t unbroken_frames(const CaptureRange& range, const std::vector<SegmentOutcome>& segments);
 
 // Leaves the folder of paths with the unbroken run of frames and audio.wav for it (rendered here,

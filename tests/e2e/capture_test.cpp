@@ -86,7 +86,9 @@ TEST(app_capture, an_interrupted_capture_keeps_frames_only_up_to_the_first_gap) 
         {{{false, 4, 6}, done, done, {false, 3, 3}}, 4, "the first stopped: later segments do not count"},
         {{done, {false, 0, 2}, done, done}, 10, "the second wrote nothing it kept in order"},
         {{done, done, {false, 7, 7}, {false, 0, 0}}, 27, "stopped in the third"},
-        {{done, {false, 99, 99}, {false, 5, 5}, done}, 20, "a count beyond the segment is its length"},
+        {{{false, 10, 10}, {false, 10, 10}, {false, 5, 5}, done}, 25,
+         "stopped after writing all their frames (segment 1 runs on for the audio): whole"},
+        {{done, {false, 99, 99}, {false, 0, 0}, done}, 20, "a count beyond the segment is its length"},
         {{{false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0}}, 0, "nothing written"},
     };
     for (const auto& c : cases) EXPECT_EQ(unbroken_frames(range, c.segments), c.kept) << c.what;
