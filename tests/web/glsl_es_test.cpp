@@ -101,7 +101,7 @@ TEST(GlslEs, EveryShaderIsValidGlslEsAndLinksWithTheVertexShader) {
         (stage == ShaderStage::vertex ? vertex : fragments.emplace_back()) = out;
     }
     ASSERT_FALSE(vertex.empty());
-    EXPECT_EQ(fragments.size(), 18u);
+    EXPECT_EQ(fragments.size(), 19u);
     for (const std::string& f : fragments) EXPECT_EQ(run(validator + " -l " + vertex + " " + f), 0) << f << " does not link";
 }
 
