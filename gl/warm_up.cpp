@@ -76,6 +76,14 @@ void warm_up_programs() {
         if (*entry.program == copy_program || *entry.program == display_program)
             draw_once(**entry.program, *entry.uniforms);
     warm_up_layer_states();
+    // The passes that keep rows as they stand copy them from framebuffer to texture.
+    if (work_target) {
+        scene_target->bind();
+        glBindTexture(GL_TEXTURE_2D, work_target->texture());
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        scene_target->unbind();
+    }
     glDisable(GL_SCISSOR_TEST);
     glFinish();
 }

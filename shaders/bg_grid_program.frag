@@ -50,6 +50,12 @@ float scene2(vec3 q)
     return max(min(laser, glow), light);
 }
 
+// One step of the march from x, never longer than 0.25.
+float step_length(vec3 x)
+{
+    return min(scene1(x) * scene2(x), 0.25);
+}
+
 // The view direction through the point p of the target.
 vec3 view(vec2 p, float speed)
 {
@@ -89,13 +95,17 @@ void main()
     // Fixed step count, no early exit; a step never exceeds 0.75 x 0.25.
     float ta = 0.0;
     float tb = 0.0;
-    for (int i = 0; i < 64; i++) {
-        vec3 xa = o + ta * da;
-        float sa = min(scene1(xa) * scene2(xa), 0.25);
-        vec3 xb = o + tb * db;
-        float sb = min(scene1(xb) * scene2(xb), 0.25);
-        ta = ta + 0.75 * sa;
-        tb = tb + 0.75 * sb;
+    // Four steps per pass of the loop: the loop's own work for each pixel (its counter and mask)
+    // is paid once for all 4.
+    for (int i = 0; i < 16; i++) {
+        ta = ta + 0.75 * step_length(o + ta * da);
+        tb = tb + 0.75 * step_length(o + tb * db);
+        ta = ta + 0.75 * step_length(o + ta * da);
+        tb = tb + 0.75 * step_length(o + tb * db);
+        ta = ta + 0.75 * step_length(o + ta * da);
+        tb = tb + 0.75 * step_length(o + tb * db);
+        ta = ta + 0.75 * step_length(o + ta * da);
+        tb = tb + 0.75 * step_length(o + tb * db);
     }
     gl_FragData[0] = vec4(shade(p, o, da, ta), 1.0);
     gl_FragData[1] = vec4(shade(pb, o, db, tb), 1.0);

@@ -69,7 +69,15 @@ void main()
     // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
     float ta = 0.0;
     float tb = 0.0;
-    for (int i = 0; i < 96; i++) {
+    // Four steps per pass of the loop: the loop's own work for each pixel (its counter and mask)
+    // is paid once for all 4.
+    for (int i = 0; i < 24; i++) {
+        ta = ta + scene(o + ta * da);
+        tb = tb + scene(o + tb * db);
+        ta = ta + scene(o + ta * da);
+        tb = tb + scene(o + tb * db);
+        ta = ta + scene(o + ta * da);
+        tb = tb + scene(o + tb * db);
         ta = ta + scene(o + ta * da);
         tb = tb + scene(o + tb * db);
     }

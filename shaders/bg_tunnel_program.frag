@@ -93,7 +93,15 @@ void main()
     // Fixed step count, no early exit: the final t is used whether or not a surface was reached.
     float ta = 0.0;
     float tb = 0.0;
-    for (int i = 0; i < 80; i++) {
+    // Four steps per pass of the loop: the loop's own work for each pixel (its counter and mask)
+    // is paid once for all 4.
+    for (int i = 0; i < 20; i++) {
+        ta = ta + 0.875 * scene(o + ta * da);
+        tb = tb + 0.875 * scene(o + tb * db);
+        ta = ta + 0.875 * scene(o + ta * da);
+        tb = tb + 0.875 * scene(o + tb * db);
+        ta = ta + 0.875 * scene(o + ta * da);
+        tb = tb + 0.875 * scene(o + tb * db);
         ta = ta + 0.875 * scene(o + ta * da);
         tb = tb + 0.875 * scene(o + tb * db);
     }
