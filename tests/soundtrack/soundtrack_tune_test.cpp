@@ -104,7 +104,9 @@ TEST(SoundtrackTune, EveryRunningValueIsADataByte) {
         for (uint32_t l = 0; l < tune_list_count; ++l)
             for (const TuneEvent& e : tune.channels[c].lists[l]) {
                 EXPECT_LE(e.a, 127) << "channel " << c + 1 << " " << tune_list_name(l) << " at tick " << e.tick;
-                if (tune_list_values(l) == 2) EXPECT_LE(e.b, 127) << "channel " << c + 1 << " at tick " << e.tick;
+                if (tune_list_values(l) == 2) {
+                    EXPECT_LE(e.b, 127) << "channel " << c + 1 << " at tick " << e.tick;
+                }
             }
 }
 
@@ -165,7 +167,10 @@ TEST(SoundtrackTune, SyncPointsOfTheScreens) {
     std::vector<std::string> texts;
     ASSERT_TRUE(read_speech_block(shipped().speech, texts));
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0].rfind("!wiyaarb", 0), 0u) << texts[0];  // "we are back", waiting for that note
+    // "we are back", waiting for that note; blanks between its words are short pauses
+    std::string words = texts[0];
+    std::erase(words, ' ');
+    EXPECT_EQ(words.rfind("!wiyaarb", 0), 0u) << texts[0];
 }
 
 }  // namespace
