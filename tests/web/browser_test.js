@@ -255,19 +255,21 @@ async function main() {
       await page.waitForTimeout(2000);
       const shown = await liveState(page);
       const shownMs = performance.now() - shownAt;
-      // Picture time less sound heard is the same before and after (up to a frame or two of the
-      // slow software renderer), and neither jumps over the time the page was hidden.
+      // Picture time less sound heard is the same before and after (up to two frames of the slow
+      // software renderer: the picture time is that of the last frame drawn), and neither jumps
+      // over the time the page was hidden.
       const lagBefore = before.frames.demoTime - before.audio.heardSeconds;
       const lagAfter = shown.frames.demoTime - shown.audio.heardSeconds;
       const pictureMoved = shown.frames.demoTime - stillHidden.frames.demoTime;
       const soundMoved = shown.audio.heardSeconds - stillHidden.audio.heardSeconds;
+      const slack = 0.1 + 2 * (shownMs / 1000) / Math.max(1, shown.frames.frames - stillHidden.frames.frames);
       check(shown.audio.state === 'running' && shown.frames.frames > stillHidden.frames.frames &&
-            pictureMoved > 0.5 && pictureMoved <= shownMs / 1000 + 0.35 && soundMoved > 0.5 &&
+            pictureMoved > 0.5 && pictureMoved <= shownMs / 1000 + slack && soundMoved > 0.5 &&
             soundMoved <= shownMs / 1000 + 0.15 &&
-            Math.abs(lagAfter - lagBefore) < 0.35,
+            Math.abs(lagAfter - lagBefore) < slack,
             `shown again: ${shown.frames.frames - stillHidden.frames.frames} frames in ${(shownMs / 1000).toFixed(1)} s, ` +
             `sound moved ${soundMoved.toFixed(2)} s, picture ${pictureMoved.toFixed(2)} s; picture less sound ` +
-            `${lagBefore.toFixed(3)} s before hiding, ${lagAfter.toFixed(3)} s after`);
+            `${lagBefore.toFixed(3)} s before hiding, ${lagAfter.toFixed(3)} s after (allowed ${slack.toFixed(2)} s)`);
       check(shown.audio.underruns === late[0].underruns,
             `no ring frame played stale across the hidden time (${shown.audio.underruns - late[0].underruns})`);
 
