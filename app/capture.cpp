@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t bytes_per_second = 176400;  // 44,100 Hz, 16-bit stereo
-// Frame buffers between the renderer and the writers, and PNG writer threads.
-constexpr int writer_buffers = 4;
-constexpr int png_threads = 2;
+// Frame buffers between the renderer and the writers beyond one for each writer: the renderer can
+// run three frames ahead of the slowest writer before it waits.
+constexpr int spare_buffers = 3;
 
 // What a capture process is asked to do: the whole range, or one segment of it.
 struct CaptureJob {
@@ -63,6 +63,14 @@ long rasterizer_threads() {
     return platform::processor_count();
 }
 
+// PNG writers ($DRIFTWANE_PNG_THREADS, or one for every three rasterizer threads): a 720p frame
+// takes one core about 50 ms to deflate, longer than the renderer needs for most frames.
+int png_writer_threads(long rasterizer) {
+    const char* set = std::getenv("DRIFTWANE_PNG_THREADS");
+    if (set && *set) return std::max(1, static_cast<int>(std::strtol(set, nullptr, 10)));
+    return static_cast<int>(std::clamp<long>(rasterizer / 3, 2, 8));
+}
+
 EncoderSettings encoder_settings(const AppOptions& options, const CaptureJob& job) {
     EncoderSettings settings;
     settings.quality = static_cast<CaptureQuality>(options.quality);
@@ -84,24 +92,22 @@ EncoderSettings encoder_settings(const AppOptions& options, const CaptureJob& jo
     return settings;
 }
 
-// A child of a parallel capture tells its parent how far it is, one line per frame written.
+// A child of a parallel capture tells its parent how far it is, one line per frame drawn, and at
+// the end how many frames from its segment's start are written.
 void report_to_parent(int64_t frames_done) {
     std::printf("%lld\n", static_cast<long long>(frames_done));
+    std::fflush(stdout);
+}
+
+void report_written(int64_t frames) {
+    std::printf("written %lld\n", static_cast<long long>(frames));
     std::fflush(stdout);
 }
 
 int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     CapturePaths paths = capture_paths(options.capture, job.segment ? "-segment" + std::to_string(options.segment_index) : "");
     std::string ffmpeg;
-    if (paths.mp4) {
-        ffmpeg = find_ffmpeg();
-        if (ffmpeg.empty()) {
-            std::fprintf(stderr,
-                         "driftwane: ffmpeg is needed for .mp4 and was not found on PATH; install it, or capture "
-                         "to a folder of PNG frames instead (--capture FOLDER)\n");
-            return 1;
-        }
-    }
+    if (!find_capture_encoder(paths, &ffmpeg)) return 1;
     if (!prepare_output(paths)) return 1;
 
     if (!deterministic_begin(options, job.records_audio ? paths.full_audio.string().c_str() : nullptr)) {
@@ -119,7 +125,8 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
                                           encoder_settings(options, job)))
         ok = false;
     WriteTarget target{&paths, job.range.first_frame, &encoder};
-    FrameWriter writer(frame_bytes, writer_buffers, paths.mp4 ? 1 : png_threads,
+    const int writers = paths.mp4 ? 1 : png_writer_threads(rasterizer_threads());
+    FrameWriter writer(frame_bytes, writers + spare_buffers, writers,
                        paths.mp4 ? write_video_frame : write_png_frame, &target);
 
     const int64_t frame_count = job.frames.end_frame - job.frames.first_frame;
@@ -164,6 +171,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
     // whole blocks of 8 samples, so the recording ends up to 7 samples short of the cursor).
     if (ok) deterministic_step();
     if (!writer.finish()) ok = false;
+    if (job.child && ok) report_written(collected);
     if (!job.child) progress.finish();
     const double seconds = progress.seconds();
     char renderer[128] = "GL";
@@ -176,8 +184,9 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
                      seconds > 0.0 ? static_cast<double>(collected) / seconds : 0.0, renderer, rasterizer_threads());
 
     if (paths.mp4 && !video_encoder_finish(encoder)) ok = false;
-    // The audio of the frames there are: all of them, or those kept by an interrupted folder capture.
-    const bool audio_wanted = job.records_audio && (!interrupted || !paths.mp4);
+    // The audio of the frames there are: all of them, or those kept by an interrupted folder capture
+    // (of a parallel capture, its parent writes it: it knows which frames all processes kept).
+    const bool audio_wanted = job.records_audio && (!interrupted || (!paths.mp4 && !job.child));
     const int64_t audio_end = interrupted ? job.frames.first_frame + collected : job.range.end_frame;
     bool audio_ok = false;
     if (ok && audio_wanted) {
@@ -197,7 +206,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
         if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not write %s\n", paths.out.string().c_str());
         if (ok) ok = commit_output(paths);
     }
-    if (interrupted) {
+    if (interrupted && !job.child) {
         if (paths.mp4)
             std::fprintf(stderr, "driftwane: capture interrupted; %s was not written\n", paths.out.string().c_str());
         else if (audio_ok)
@@ -324,7 +333,11 @@ int run_capture(const AppOptions& options) {
         job.frames = segment_range(job.range, options.segment_index, options.segment_count);
         job.records_audio = options.segment_index == 1;
     }
-    const char* child = std::getenv(capture_child_variable);
-    job.child = child && *child;
+    job.child = capture_child_process();
     return run_capture_process(options, job);
+}
+
+bool capture_child_process() {
+    const char* child = std::getenv(capture_child_variable);
+    return child && *child;
 }

@@ -46,6 +46,9 @@ bool check_capture_options(const AppOptions& options, char* error, int error_siz
 // than the range has segments worth starting a process for.
 int capture_job_count(const AppOptions& options, int processors);
 
+// Whether this process is a segment process started by a parallel capture (which speaks for it).
+bool capture_child_process();
+
 // Runs the capture; returns the exit code (0 done, 1 failed or interrupted, 2 bad options).
 int run_capture(const AppOptions& options);
 // Runs --join; returns the exit code.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/capture.h"
+#include "app/capture_interrupted.h"
 #include "app/capture_output.h"
 #include "app/capture_progress.h"
 #include "app/video_encoder.h"
@@ -32,22 +33,28 @@ struct Running {
     platform::ChildProcess process;
     std::thread reader;
     std::atomic<int64_t> frames_done{0};
+    int64_t written = 0;  // read once finished
     std::atomic<bool> finished{false};
     int exit_code = -1;
 };
 
-// Reads the child's progress lines (frames written so far) until it ends, then waits for it.
+// Reads the child's lines (frames drawn so far; "written N" at the end) until it ends, then waits
+// for it.
 void follow(Running* run) {
     char buffer[256];
-    int64_t value = 0;
+    std::string line;
     for (long n; (n = platform::read_child_output(run->process, buffer, sizeof buffer)) > 0;) {
         for (long i = 0; i < n; ++i) {
-            if (buffer[i] >= '0' && buffer[i] <= '9') {
-                value = value * 10 + (buffer[i] - '0');
-            } else if (buffer[i] == '\n') {
-                run->frames_done = value;
-                value = 0;
+            if (buffer[i] != '\n') {
+                if (line.size() < 64) line += buffer[i];
+                continue;
             }
+            long long value = 0;
+            if (std::sscanf(line.c_str(), "written %lld", &value) == 1)
+                run->written = value;
+            else if (std::sscanf(line.c_str(), "%lld", &value) == 1)
+                run->frames_done = value;
+            line.clear();
         }
     }
     run->exit_code = platform::wait_child(run->process);
@@ -99,15 +106,7 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
 
     CapturePaths paths = capture_paths(options.capture);
     std::string ffmpeg;
-    if (paths.mp4) {
-        ffmpeg = find_ffmpeg();
-        if (ffmpeg.empty()) {
-            std::fprintf(stderr,
-                         "driftwane: ffmpeg is needed for .mp4 and was not found on PATH; install it, or capture "
-                         "to a folder of PNG frames instead (--capture FOLDER)\n");
-            return 1;
-        }
-    }
+    if (!find_capture_encoder(paths, &ffmpeg)) return 1;
     const std::string program = platform::own_program_path();
     if (program.empty()) {
         std::fprintf(stderr, "driftwane: cannot find this program's own file to start the capture processes; use --jobs 1\n");
@@ -145,6 +144,7 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
 
     CaptureProgress progress(total);
     std::vector<std::unique_ptr<Running>> running;
+    std::vector<SegmentOutcome> outcomes(static_cast<size_t>(segments));
     int64_t finished_frames = 0;
     int next = 1;
     bool failed = false, interrupted = false;
@@ -180,6 +180,8 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
                 }
                 const CaptureRange part = segment_range(range, run.segment, segments);
                 finished_frames += run.exit_code == 0 ? part.end_frame - part.first_frame : run.frames_done.load();
+                outcomes[static_cast<size_t>(run.segment - 1)] =
+                    SegmentOutcome{run.exit_code == 0, run.written, run.frames_done.load()};
                 it = running.erase(it);
                 continue;
             }
@@ -191,8 +193,6 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     progress.finish();
-    std::signal(SIGINT, previous_int);
-    std::signal(SIGTERM, previous_term);
 
     bool ok = !failed && !interrupted;
     if (ok && paths.mp4) {
@@ -206,6 +206,11 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
         if (!ok) std::fprintf(stderr, "driftwane: ffmpeg could not join the parts into %s\n", paths.out.string().c_str());
         if (ok) ok = commit_output(paths);
     }
+    // Stopped with a folder: its frames and audio.wav are made to fit (a second interrupt meanwhile
+    // would leave them unfit: it waits for this).
+    if (interrupted && !paths.mp4) keep_unbroken_run(paths, range, options.fps, outcomes);
+    std::signal(SIGINT, previous_int);
+    std::signal(SIGTERM, previous_term);
     remove_working_files(paths);
     if (!parts_dir.empty()) fs::remove_all(parts_dir, error);
     const double seconds = progress.seconds();
@@ -215,9 +220,7 @@ int run_parallel_capture(const AppOptions& options, int jobs) {
                      "%d rasterizer threads each)\n",
                      static_cast<long long>(total), seconds, seconds > 0.0 ? static_cast<double>(total) / seconds : 0.0,
                      jobs, segments, share);
-    if (interrupted)
-        std::fprintf(stderr, "driftwane: capture interrupted; %s\n",
-                     paths.mp4 ? (paths.out.string() + " was not written").c_str()
-                               : "the frames written are kept, the range is incomplete");
+    if (interrupted && paths.mp4)
+        std::fprintf(stderr, "driftwane: capture interrupted; %s was not written\n", paths.out.string().c_str());
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/video_encoder.h"
 #include "audio/wav_file.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +39,16 @@ CapturePaths capture_paths(const char* out, const std::string& tag) {
         p.audio = p.out / "audio.wav";
     }
     return p;
+}
+
+bool find_capture_encoder(const CapturePaths& paths, std::string* ffmpeg) {
+    if (!paths.mp4) return true;
+    *ffmpeg = find_ffmpeg();
+    if (!ffmpeg->empty()) return true;
+    std::fprintf(stderr,
+                 "driftwane: ffmpeg is needed for .mp4 and was not found on PATH; install it, or capture to a folder "
+                 "of PNG frames instead (--capture FOLDER)\n");
+    return false;
 }
 
 void remove_quietly(const fs::path& path) {

@@ -28,6 +28,9 @@ CapturePaths capture_paths(const char* out, const std::string& tag = "");
 // Can the output be written? Creates the folder of a folder capture. One line on failure.
 bool prepare_output(CapturePaths& paths);
 
+// The encoder an MP4 capture needs (none for a folder). False with one line when it is missing.
+bool find_capture_encoder(const CapturePaths& paths, std::string* ffmpeg);
+
 // Removes a working file (never the output itself).
 void remove_quietly(const std::filesystem::path& path);
 

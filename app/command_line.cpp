@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gl/shell_state.h"
+
 namespace {
 
-constexpr int min_width = 400, min_height = 225, max_dimension = 8192;
+constexpr int max_dimension = 8192;
 
 bool parse_int(const char* text, int* out) {
     if (!text || !*text) return false;
@@ -52,9 +54,8 @@ const char* usage_text() {
     return "usage: driftwane [options]\n"
            "  (no option)              full screen at 1280 x 720, as the production is meant to be seen\n"
            "  --window                 run in a window instead of full screen\n"
-           "  --size WxH               render at another size; the layout holds on every screen from\n"
-           "                           1200x675 up (smaller sizes down to 400x225 render, for quick tests,\n"
-           "                           but the logo and the finale line no longer fit)\n"
+           "  --size WxH               render at another size, from 362x220 (the smallest at which every\n"
+           "                           screen's layout holds) to 8192x8192\n"
            "  --overlay                start with the debug overlay shown (F1 toggles it)\n"
            "  --screenshot S:FILE.png  deterministic mode: write the frame at production time S seconds\n"
            "                           to FILE.png (repeatable, at most 64 per run), then exit\n"
@@ -98,8 +99,13 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             const char* text = value();
             int w = 0, h = 0;
             if (!parse_size(text, &w, &h)) return fail("driftwane: --size expects WxH, e.g. 1920x1080 (got '%s')", text ? text : "");
-            if (w < min_width || h < min_height || w > max_dimension || h > max_dimension)
-                return fail("driftwane: --size %s is out of range (400x225 to 8192x8192)", text);
+            if (w < layout_min_width || h < layout_min_height || w > max_dimension || h > max_dimension) {
+                std::snprintf(error, static_cast<size_t>(error_size),
+                              "driftwane: --size %s is out of range (%dx%d, the smallest at which every screen's "
+                              "layout holds, to %dx%d)",
+                              text, layout_min_width, layout_min_height, max_dimension, max_dimension);
+                return ParseResult::error;
+            }
             options->width = w;
             options->height = h;
         } else if (std::strcmp(arg, "--fps") == 0) {

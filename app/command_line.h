@@ -9,10 +9,6 @@ struct ScreenshotRequest {
     const char* path = nullptr;
 };
 
-// The smallest size at which every screen's layout holds (the logo inside the console, the
-// finale line below the logo): the layout scale is 3 from a width of 1,200.
-inline constexpr int layout_min_width = 1200, layout_min_height = 675;
-
 struct AppOptions {
     bool window = false;        // --window: never ask for full screen
     int width = 0, height = 0;  // --size WxH; 0 keeps 1280 x 720

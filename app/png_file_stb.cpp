@@ -1,14 +1,12 @@
-// The Windows build's PNG writer: stb_image_write with zlib's deflate at the fast settings of the
-// Linux build's writer (level 1, the Up filter), so both write the same kind of file.
+// The Windows build's PNG encoder: stb_image_write with zlib's deflate at the fast settings of the
+// Linux build's (level 1, the Up filter), so both write the same kind of file.
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/png_file.h"
-#include "platform/safe_file.h"
 
 namespace {
 
@@ -39,23 +37,8 @@ void write_to_file(void* context, void* data, int size) {
 
 }  // namespace
 
-bool write_png_rgb(const char* path, const uint8_t* pixels, int width, int height) {
-    // Through the safe output: an existing file is replaced only by a complete PNG, a link is
-    // written through, a device is never removed.
-    OutputFile out;
-    std::string error;
-    if (!output_file_open(out, path, error)) {
-        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
-        return false;
-    }
-    std::FILE* file = out.file;
+bool encode_png_rgb(std::FILE* file, const uint8_t* pixels, int width, int height) {
     std::pair<std::FILE*, bool> state{file, true};
     stbi_write_force_png_filter = 2;  // Up
-    bool ok = stbi_write_png_to_func(write_to_file, &state, width, height, 3, pixels, width * 3) != 0 && state.second;
-    if (!ok) output_file_fail(out, errno);  // a failed write (its errno) or encoder: nothing is kept
-    if (!output_file_commit(out, error)) {
-        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    return stbi_write_png_to_func(write_to_file, &state, width, height, 3, pixels, width * 3) != 0 && state.second;
 }

@@ -134,9 +134,6 @@ int run_production(const AppOptions& options) {
         std::fprintf(stderr, "driftwane: --from applies to a live run or a capture, not to screenshots\n");
         return 2;
     }
-    if (options.width > 0 && (options.width < layout_min_width || options.height < layout_min_height))
-        std::fprintf(stderr, "driftwane: warning: below %dx%d the layout of some screens breaks (the logo, the finale line)\n",
-                     layout_min_width, layout_min_height);
     std::string error;
     for (int i = 0; options.tune && i < options.screenshot_count; ++i)
         if (!output_differs_from_input(options.screenshots[i].path, options.tune, error)) {

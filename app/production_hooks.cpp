@@ -46,6 +46,11 @@ void use_tune_image(const uint8_t* image, uint32_t length) {
     music_source.length = length;
 }
 
+void played_tune_image(const uint8_t** image, uint32_t* length) {
+    *image = music_source.image;
+    *length = music_source.length;
+}
+
 void use_tune_fill(FillCallback fill) { music_source.fill = fill; }
 
 void use_caller_thread_audio() { music_source.threading = AudioThreading::caller; }

@@ -10,6 +10,8 @@
 const StartupHooks& production_startup_hooks();
 // Plays this tune image instead of the built-in one.
 void use_tune_image(const uint8_t* image, uint32_t length);
+// The tune image that is played: the built-in one or the one given to use_tune_image.
+void played_tune_image(const uint8_t** image, uint32_t* length);
 // The output's fill callback, with the tune player as its user (the tune player's own by default).
 void use_tune_fill(FillCallback fill);
 // The output's fill cycle runs on the caller's thread (the deterministic mode) instead of its own.

@@ -31,7 +31,8 @@ void show_progress(uint32_t done, uint32_t total) {
 
 }  // namespace
 
-int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t length, uint32_t samples) {
+int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t length, uint32_t samples,
+                       bool with_progress) {
     tune_player_set_time_unit(tune_player, 1000);
     if (!tune_player_open(tune_player, image, length, 44100)) {
         std::fprintf(stderr, "driftwane: not a valid tune image\n");
@@ -43,7 +44,7 @@ int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t leng
         tune_player_close(tune_player);
         return 1;
     }
-    const bool progress = isatty(STDERR_FILENO) == 1 && samples > 0;
+    const bool progress = with_progress && isatty(STDERR_FILENO) == 1 && samples > 0;
     const auto started = std::chrono::steady_clock::now();
     tune_player_play_from(tune_player, 0);
     uint32_t done = 0, shown = ~0u;

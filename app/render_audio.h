@@ -13,5 +13,7 @@ inline constexpr uint32_t render_audio_samples = 126u * 84672u;
 // not a valid image, or the file cannot be written (no output file is left behind).
 int run_render_audio(const char* wav_path, const char* tune_path_or_null);
 
-// The same for an image in memory and any number of samples (tests, tools, benchmarks).
-int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t length, uint32_t samples);
+// The same for an image in memory and any number of samples (tests, tools, benchmarks, a capture's
+// audio); with with_progress false it shows nothing but errors.
+int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t length, uint32_t samples,
+                       bool with_progress = true);

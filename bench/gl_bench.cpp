@@ -1,5 +1,5 @@
 // Figures for the GL toolkit: the noise generator's cost per value, and the GLSL side of start-up
-// (seven 1280 x 720 targets and eighteen programs built and released) on whatever GL the platform
+// (seven 1280 x 720 targets and nineteen programs built and released) on whatever GL the platform
 // gives, llvmpipe on machines without a GPU (SDL_VIDEODRIVER=offscreen runs it without a display).
 #include <benchmark/benchmark.h>
 

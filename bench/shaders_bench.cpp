@@ -91,7 +91,8 @@ struct Pass {
 
 const Pass passes[] = {
     {"copy_program", 332, Size::full},          {"blur_h_program", 317, Size::full},
-    {"blur_v_program", 318, Size::full},        {"blur_h_program_third", 317, Size::third},
+    {"blur_v_program", 318, Size::full},
+    {"soft_blur_program", 319, Size::full},        {"blur_h_program_third", 317, Size::third},
     {"glow_program", 341, Size::full},          {"radial_blur_program", 359, Size::half},
     {"raster_bars_program", 349, Size::full},   {"mirror_program", 350, Size::full},
     {"display_program", 320, Size::full},       {"bg_structure_program", 354, Size::half},
@@ -116,7 +117,7 @@ void run_pass(benchmark::State& state, const Pass& pass) {
     set_float(program, "screen_h", scale);
     set_int(program, "screen_w", window_width);  // the others: int window size
     set_int(program, "screen_h", window_height);
-    set_float(program, "value", pass.fragment_id == 317 ? 0.625f / window_width : 0.3625f);
+    set_float(program, "value", pass.fragment_id == 317 || pass.fragment_id == 319 ? 0.625f / window_width : 0.3625f);
     set_float(program, "value1", 0.3f);
     set_float(program, "value2", 0.9f);
     set_float(program, "color", 0.5f);

@@ -20,8 +20,8 @@ void draw_overlay() {
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3f(0.5f, 0.5f, 0.5f);
     glTranslatef(static_cast<float>(m.overlay_x), static_cast<float>(m.overlay_y), 0.0f);
-    // The translations accumulate: glyphs 8 s apart, lines 8 s apart.
-    const float step = static_cast<float>((m.overlay_glyph_half - m.ui_scale) * 2);
+    // The translations accumulate: glyphs and lines 8 pixels per scale step apart.
+    const float step = static_cast<float>((m.overlay_glyph_half - m.overlay_scale) * 2);
     int column = 0;
     for (int i = 0; i < n && overlay_text[i] != '\0'; ++i) {
         const int ch = static_cast<unsigned char>(overlay_text[i]);

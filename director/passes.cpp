@@ -2,6 +2,7 @@
 // glow and the monitor-look display pass into the window.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "director/director_state.h"
@@ -99,6 +100,30 @@ void copy_half_back() {
     half_target->unbind();
     scene_target->bind();
     draw_texture(*half_target, 0);
+}
+
+// The first row whose pixel centres lie above `line` (texture units from the bottom) by half a row
+// or more, for a target `height` rows high: from there up a pass that keeps the picture above its
+// line changes nothing.
+int first_row_above(float line, int height) {
+    const float row = std::floor(line * static_cast<float>(height)) + 1.0f;
+    return static_cast<int>(std::clamp(row, 0.0f, static_cast<float>(height)));
+}
+
+// Passes that change only the rows below a line: the rows from `row` up go from source to output as
+// they stand (a framebuffer copy, alpha included), and the pass itself is clipped to the rows
+// below, left bound to output with the scissor on.
+void keep_rows_above(const RenderTarget& source, const RenderTarget& output, int row, int width, int height) {
+    if (row < height) {
+        source.bind();
+        glBindTexture(GL_TEXTURE_2D, output.texture());
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, 0, row, width, height - row);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        source.unbind();
+    }
+    output.bind();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, row);
 }
 
 void set_blur(ShaderProgram& p, const ProgramUniforms& u, const RenderTarget& source, float scale,
@@ -212,7 +237,8 @@ void run_middle_passes() {
         const ProgramUniforms& u = raster_bars_uniforms;
         RenderTarget* output = work_target;
         source->unbind();
-        output->bind();
+        // Above the limit line the bars pass the picture through.
+        keep_rows_above(*source, *output, first_row_above(d.bars_limit, h), w, h);
         p.use();
         p.set_sampler(u.texture, source->texture(), 0);
         p.set_int(u.screen_w, w);
@@ -224,22 +250,26 @@ void run_middle_passes() {
         p.set_float(u.limit, d.bars_limit);
         draw_quad();
         p.unuse();
+        glDisable(GL_SCISSOR_TEST);
         source = output;
     }
     if (d.mirror_pass) {
         ShaderProgram& p = *mirror_program;
         const ProgramUniforms& u = mirror_uniforms;
         RenderTarget* output = source == scene_target ? work_target : scene_target;
+        const float line = 0.3625f;  // height of the mirror line in texture coordinates
         source->unbind();
-        output->bind();
+        // Above the line the mirror passes the picture through.
+        keep_rows_above(*source, *output, first_row_above(line, h), w, h);
         p.use();
         p.set_sampler(u.texture, source->texture(), 0);
         p.set_int(u.screen_w, w);
         p.set_int(u.screen_h, h);
         p.set_float(u.time, frame_clock.screen_time);
-        p.set_float(u.value, 0.3625f);  // height of the mirror line in texture coordinates
+        p.set_float(u.value, line);
         draw_quad();
         p.unuse();
+        glDisable(GL_SCISSOR_TEST);
         source = output;
     }
     if (source != scene_target) {
@@ -257,19 +287,24 @@ void run_final_passes() {
     prepare_quad_arrays();
     scene_target->unbind();
 
+    const bool glow = d.use_bloom && d.use_glow;
     if (d.use_bloom && use_soft_blur) {
         work_target->bind();
-        set_blur(*blur_h_program, blur_h_uniforms, *scene_target, 1.0f, 0.625f / w);
+        set_blur(*soft_blur_program, soft_blur_uniforms, *scene_target, 1.0f, 0.625f / w);
         work_target->unbind();
-        soft_target->bind();
-        set_blur(*blur_v_program, blur_v_uniforms, *work_target, 1.0f, 0.625f / h);
+        // With the glow, its combine pass blurs down itself: soft_target is not needed.
+        if (!glow) {
+            soft_target->bind();
+            set_blur(*blur_v_program, blur_v_uniforms, *work_target, 1.0f, 0.625f / h);
+            soft_target->unbind();
+        }
     } else {
         soft_target->bind();
         draw_texture(*scene_target, 0);
+        soft_target->unbind();
     }
-    soft_target->unbind();
 
-    if (d.use_bloom && d.use_glow) {
+    if (glow) {
         const float third = 1.0f / static_cast<float>(glow_downscale);
         glow_target_a->bind();
         set_blur(*blur_h_program, blur_h_uniforms, *work_target, third, 4.0f / w);
@@ -289,9 +324,11 @@ void run_final_passes() {
         const ProgramUniforms& u = glow_uniforms;
         p.use();
         p.set_sampler(u.texture, glow_target_b->texture(), 0);
-        p.set_sampler(u.texture_prv, soft_target->texture(), 1);  // leaves unit 1 active
+        // The scene blurred across; the pass blurs it down as the soft blur's second half would.
+        p.set_sampler(u.texture_prv, (use_soft_blur ? work_target : soft_target)->texture(), 1);  // leaves unit 1 active
         p.set_float(u.time, frame_clock.screen_time);
         p.set_float(u.step, d.glow_step);
+        p.set_float(u.value, use_soft_blur ? 0.625f / h : 0.0f);
         p.set_float(u.value1, d.glow_value1);
         p.set_float(u.value2, d.glow_value2);
         draw_quad();

@@ -6,6 +6,7 @@
 ShaderProgram* copy_program = nullptr;
 ShaderProgram* blur_h_program = nullptr;
 ShaderProgram* blur_v_program = nullptr;
+ShaderProgram* soft_blur_program = nullptr;
 ShaderProgram* glow_program = nullptr;
 ShaderProgram* radial_blur_program = nullptr;
 ShaderProgram* raster_bars_program = nullptr;
@@ -25,6 +26,7 @@ ShaderProgram* display_program = nullptr;
 ProgramUniforms copy_uniforms;
 ProgramUniforms blur_h_uniforms;
 ProgramUniforms blur_v_uniforms;
+ProgramUniforms soft_blur_uniforms;
 ProgramUniforms glow_uniforms;
 ProgramUniforms radial_blur_uniforms;
 ProgramUniforms raster_bars_uniforms;
@@ -48,8 +50,9 @@ const ProgramEntry program_table[program_count] = {
     {"copy_program", &copy_program, &copy_uniforms, 332, {"texture"}},
     {"blur_h_program", &blur_h_program, &blur_h_uniforms, 317, {POST_NAMES, "value"}},
     {"blur_v_program", &blur_v_program, &blur_v_uniforms, 318, {POST_NAMES, "value"}},
+    {"soft_blur_program", &soft_blur_program, &soft_blur_uniforms, 319, {POST_NAMES, "value"}},
     {"glow_program", &glow_program, &glow_uniforms, 341,
-     {"texture", "texture_prv", "screen_w", "screen_h", "time", "step", "value1", "value2"}},
+     {"texture", "texture_prv", "screen_w", "screen_h", "time", "step", "value", "value1", "value2"}},
     {"radial_blur_program", &radial_blur_program, &radial_blur_uniforms, 359,
      {POST_NAMES, "value1", "value2", "color"}},
     {"raster_bars_program", &raster_bars_program, &raster_bars_uniforms, 349,

@@ -1,4 +1,4 @@
-// The eighteen shader programs of the production and their cached uniform locations, built by
+// The nineteen shader programs of the production and their cached uniform locations, built by
 // start-up (init_demo) and owned by the `resources` registry. Null / -1 until then.
 #pragma once
 
@@ -34,6 +34,7 @@ struct ProgramUniforms {
 extern ShaderProgram* copy_program;
 extern ShaderProgram* blur_h_program;
 extern ShaderProgram* blur_v_program;
+extern ShaderProgram* soft_blur_program;
 extern ShaderProgram* glow_program;
 extern ShaderProgram* radial_blur_program;
 extern ShaderProgram* raster_bars_program;
@@ -53,6 +54,7 @@ extern ShaderProgram* display_program;
 extern ProgramUniforms copy_uniforms;
 extern ProgramUniforms blur_h_uniforms;
 extern ProgramUniforms blur_v_uniforms;
+extern ProgramUniforms soft_blur_uniforms;
 extern ProgramUniforms glow_uniforms;
 extern ProgramUniforms radial_blur_uniforms;
 extern ProgramUniforms raster_bars_uniforms;
@@ -83,7 +85,7 @@ struct ProgramEntry {
     // writes it to its second colour output (gl_FragData[1]); its own pixel goes to the first.
     bool two_pixels = false;
 };
-constexpr int program_count = 18;
+constexpr int program_count = 19;
 extern const ProgramEntry program_table[program_count];
 
 // The location field of `uniforms` for a looked-up name; null for a name no program uses.

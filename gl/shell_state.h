@@ -7,7 +7,7 @@
 struct ScreenLayout {
     int window_width = 0;
     int window_height = 0;
-    int ui_scale = 2;  // max(2, window_width / 400)
+    int ui_scale = 2;  // layout_scale(window_width, window_height)
 
     int logo_width = 0, logo_height = 0;  // on-screen size of the logo letters
     int logo_x = 0;                        // left edge of the centred logo
@@ -19,12 +19,20 @@ struct ScreenLayout {
     int skull_x = 0, skull_y = 0;
     int glyph_half_width = 0, glyph_half_height = 0;  // a console glyph covers 4 s x 8 s pixels
     int console_margin = 0;
-    int overlay_glyph_half = 0;            // an overlay glyph covers 10 s x 10 s pixels
+    int overlay_scale = 0;                 // ui_scale, but 2 in a small window at least 300 high
+    int overlay_glyph_half = 0;            // an overlay glyph covers 10 x 10 pixels per scale step
     int overlay_x = 0, overlay_y = 0;
     int band_height = 0;                   // h x 0.01 rounded to nearest
     int corner_radius = 0;
     int triangle_size = 0;
 };
+
+// The smallest output whose every screen's layout holds (at scale 1): the large text-art logo
+// fits the console's width and its last line its height.
+constexpr int layout_min_width = 362, layout_min_height = 220;
+
+// The integer scale of the layout for an output of width x height: 3 at 1280 x 720, 1 at 640 x 360.
+int layout_scale(int width, int height);
 
 // All metrics for an output of width x height (divisions truncate toward zero).
 ScreenLayout compute_screen_layout(int width, int height);

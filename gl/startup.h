@@ -1,6 +1,6 @@
 // The production's start-up, run once by create_gl_window with the rendering context current:
 // fixed GL state, the atlas, the clock, the schedule and first screen, the music, and the GLSL side
-// (entry points, the seven targets, the eighteen programs and their uniform locations).
+// (entry points, the seven targets, the nineteen programs and their uniform locations).
 #pragma once
 
 // Build switch: false skips the whole GLSL side (start-up ends after the music starts and the frame

@@ -18,11 +18,13 @@
 
 namespace {
 
+// Binary, and never inherited by a child program (an encoder started while the file is open would
+// hold it, and on Windows the rename over the target fails until that child is wholly gone).
 #if defined(_WIN32)
-constexpr int binary_flag = O_BINARY;
+constexpr int open_flags = O_BINARY | O_NOINHERIT;
 int current_process_id() { return _getpid(); }
 #else
-constexpr int binary_flag = 0;
+constexpr int open_flags = O_CLOEXEC;
 int current_process_id() { return static_cast<int>(getpid()); }
 #endif
 
@@ -63,7 +65,7 @@ int create_temporary(const std::string& target, std::string& name) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + ".tmp-" + std::to_string(current_process_id()) + "-" + std::to_string(counter++);
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary_flag, 0666);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | open_flags, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -99,7 +101,7 @@ bool output_file_open(OutputFile& out, const char* path, std::string& error) {
 #endif
     } else {
         // A device or a pipe: what is written goes to it; the node itself stays.
-        fd = open(out.target.c_str(), O_WRONLY | binary_flag);
+        fd = open(out.target.c_str(), O_WRONLY | open_flags);
         if (fd < 0) {
             error = cannot_write(out.path, std::strerror(errno));
             return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/ring_region.h"
 
 namespace platform {
 namespace {
@@ -93,13 +94,8 @@ SoundResult get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
 
 SoundResult lock(SoundDevice* handle, uint32_t offset, uint32_t bytes, SoundRegion* region) {
     VirtualRing* device = reinterpret_cast<VirtualRing*>(handle);
-    if (!device || !region || offset >= device->ring_bytes || bytes > device->ring_bytes) return SoundResult::failed;
-    const uint32_t first = bytes < device->ring_bytes - offset ? bytes : device->ring_bytes - offset;
-    region->first = device->ring + offset;
-    region->first_bytes = first;
-    region->second = bytes > first ? device->ring : nullptr;
-    region->second_bytes = bytes - first;
-    return SoundResult::ok;
+    return device && ring_region(device->ring, device->ring_bytes, offset, bytes, region) ? SoundResult::ok
+                                                                                     : SoundResult::failed;
 }
 
 // Once playing, whatever is written is what plays next: record it in order.

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 host=${2:-build-host-tools}
 web=${3:-build-web}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 if ! command -v emcmake >/dev/null || ! command -v emcc >/dev/null; then
   echo "build_web.sh: emscripten is missing (Debian package emscripten)" >&2

@@ -24,4 +24,4 @@ cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune dr
 cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DDRIFTWANE_HOST_TOOLS="$(cd "$host" && pwd)" -DDRIFTWANE_TESTS=OFF -DDRIFTWANE_BENCH=OFF
-cmake --build "$windows" -j "$jobs" --target driftwane driftwane-windows-zip windows-checks
+cmake --build "$windows" -j "$jobs" --target driftwane driftwane-windows-zip windows-checks windows-ffmpeg-standin

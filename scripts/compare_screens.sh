@@ -9,10 +9,10 @@
 # LP_NUM_THREADS (llvmpipe's rasterizer threads) is passed through; the programs are not pinned.
 # TIME=cpu compares the main thread's processor time instead of real time: with LP_NUM_THREADS=0
 # the rasterizer runs on that thread, so this is a frame's whole work, steadier than real time on a
-# machine that other jobs load.
+# machine that other jobs load. SCREENS="0 2 20" limits the run to those screens.
 set -euo pipefail
 if [ $# -lt 3 ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 rounds=$1
@@ -22,7 +22,7 @@ column=3
 [ "${TIME:-real}" = cpu ] && column=4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-screens=$(SDL_VIDEODRIVER=offscreen "$old" --benchmark_list_tests 2>/dev/null | sed -n 's|^draw_screen/\([0-9]*\)/.*|\1|p')
+screens=${SCREENS:-$(SDL_VIDEODRIVER=offscreen "$old" --benchmark_list_tests 2>/dev/null | sed -n 's|^draw_screen/\([0-9]*\)/.*|\1|p')}
 # Screen by screen, old then new, so that a change in the machine's load hits both sides alike.
 for r in $(seq "$rounds"); do
   for screen in $screens; do
@@ -37,7 +37,7 @@ for r in $(seq "$rounds"); do
 done
 echo "llvmpipe threads: ${LP_NUM_THREADS:-one per core}; $rounds runs each, median ms per frame (${TIME:-real} time)"
 awk '
-  { t[$1, $2, ++n[$1, $2]] = $3; if ($2 + 0 > last) last = $2 + 0 }
+  { t[$1, $2, ++n[$1, $2]] = $3; if (!($2 in seen)) { seen[$2] = 1; list[++count] = $2 } }
   function median(side, s,   k, m, i, j, v, a) {
     m = n[side, s]
     for (i = 1; i <= m; i++) a[i] = t[side, s, i]
@@ -46,15 +46,15 @@ awk '
   }
   END {
     printf "%-8s %10s %10s %7s\n", "screen", "old ms", "new ms", "ratio"
-    for (s = 0; s <= last; s++) {
+    for (k = 1; k <= count; k++) {
+      s = list[k]
       o[s] = median("old", s); w[s] = median("new", s)
       printf "%-8d %10.2f %10.2f %7.2f\n", s, o[s], w[s], o[s] / w[s]
-      if (s == 0 || o[s] > worst_old) worst_old = o[s]
-      if (s == 0 || w[s] > worst_new) worst_new = w[s]
-      if (s == 0 || o[s] / w[s] < least) least = o[s] / w[s]
-      os[s + 1] = o[s]; ns[s + 1] = w[s]
+      if (k == 1 || o[s] > worst_old) worst_old = o[s]
+      if (k == 1 || w[s] > worst_new) worst_new = w[s]
+      if (k == 1 || o[s] / w[s] < least) least = o[s] / w[s]
+      os[k] = o[s]; ns[k] = w[s]
     }
-    count = last + 1
     for (i = 2; i <= count; i++) { v = os[i]; for (j = i - 1; j >= 1 && os[j] > v; j--) os[j + 1] = os[j]; os[j + 1] = v }
     for (i = 2; i <= count; i++) { v = ns[i]; for (j = i - 1; j >= 1 && ns[j] > v; j--) ns[j + 1] = ns[j]; ns[j + 1] = v }
     mid = int((count + 1) / 2)

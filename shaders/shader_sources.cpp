@@ -17,6 +17,7 @@ constexpr ShaderEntry shader_table[] = {
     {316, shader_pass_through_vert},
     {317, shader_blur_h_program_frag},
     {318, shader_blur_v_program_frag},
+    {319, shader_soft_blur_program_frag},
     {320, shader_display_program_frag},
     {332, shader_copy_program_frag},
     {341, shader_glow_program_frag},

@@ -1,4 +1,4 @@
-// The 19 GLSL texts built into the program, looked up by their resource id (316-376).
+// The 20 GLSL texts built into the program, looked up by their resource id (316-376).
 #pragma once
 
 // The NUL-terminated text of the shader with this resource id, or null when no shader has that id.

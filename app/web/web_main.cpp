@@ -14,6 +14,7 @@
 #include "audio/audio_output.h"
 #include "director/director.h"
 #include "director/frame_clock.h"
+#include "director/music_sync.h"
 #include "director/screen_texts.h"
 #include "gl/shell_state.h"
 #include "music/builtin_tune.h"
@@ -143,5 +144,7 @@ EMSCRIPTEN_KEEPALIVE int driftwane_render_audio(float* out, uint32_t samples) {
 
 EMSCRIPTEN_KEEPALIVE int driftwane_frame_count() { return frame_clock.frame_count; }
 EMSCRIPTEN_KEEPALIVE int driftwane_overlay_shown() { return shell.show_overlay ? 1 : 0; }
+// The production time of the last frame drawn: what the screens show, taken from the sound heard.
+EMSCRIPTEN_KEEPALIVE double driftwane_demo_time() { return sync_state.demo_time; }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/backend_table.h"
 #include "platform/platform.h"
 #include "platform/sdl2/sdl2_keys.h"
 #include "platform/sdl2/sdl2_sound.h"
@@ -342,40 +343,7 @@ int64_t performance_frequency() { return static_cast<int64_t>(SDL_GetPerformance
 int64_t performance_counter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 
 const PlatformBackend sdl2_backend = {
-    "sdl2",
-    register_window_class,
-    unregister_window_class,
-    change_display_mode,
-    restore_display_mode,
-    create_window,
-    destroy_window,
-    show_window,
-    set_foreground_window,
-    set_focus,
-    show_cursor,
-    inhibit_screen_saver,
-    get_device_context,
-    release_device_context,
-    choose_pixel_format,
-    set_pixel_format,
-    create_gl_context,
-    make_current,
-    delete_gl_context,
-    swap_buffers,
-    get_proc_address,
-    peek_message,
-    dispatch_message,
-    post_quit_message,
-    message_box,
-    performance_frequency,
-    performance_counter,
-    sdl2_open_sound_device,
-    sdl2_sound_play_looping,
-    sdl2_sound_get_play_cursor,
-    sdl2_sound_lock,
-    sdl2_sound_unlock,
-    sdl2_sound_restore,
-    sdl2_close_sound_device,
+    PLATFORM_BACKEND_TABLE("sdl2", sdl2),
     sdl2_sound_get_health,
 };
 

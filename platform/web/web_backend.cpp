@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/backend_table.h"
 #include "platform/platform.h"
 #include "platform/web/gl_layer.h"
 #include "platform/web/web_keys.h"
@@ -240,40 +241,7 @@ int64_t performance_frequency() { return 1000000; }
 int64_t performance_counter() { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
 
 const PlatformBackend web_backend = {
-    "web",
-    register_window_class,
-    unregister_window_class,
-    change_display_mode,
-    restore_display_mode,
-    create_window,
-    destroy_window,
-    show_window,
-    set_foreground_window,
-    set_focus,
-    show_cursor,
-    inhibit_screen_saver,
-    get_device_context,
-    release_device_context,
-    choose_pixel_format,
-    set_pixel_format,
-    create_gl_context,
-    make_current,
-    delete_gl_context,
-    swap_buffers,
-    get_proc_address,
-    peek_message,
-    dispatch_message,
-    post_quit_message,
-    message_box,
-    performance_frequency,
-    performance_counter,
-    web_open_sound_device,
-    web_sound_play_looping,
-    web_sound_get_play_cursor,
-    web_sound_lock,
-    web_sound_unlock,
-    web_sound_restore,
-    web_close_sound_device,
+    PLATFORM_BACKEND_TABLE("web", web),
 };
 
 }  // namespace

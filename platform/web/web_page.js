@@ -178,9 +178,13 @@ window.driftwane = {
   audioStats: function () {
     const a = Module.driftwaneAudio;
     return {sampleRate: a.context ? a.context.sampleRate : 0, state: a.context ? a.context.state : 'none',
-            played: a.stats.played, written: a.stats.written, underruns: a.stats.underruns};
+            played: a.stats.played, written: a.stats.written, underruns: a.stats.underruns,
+            // ring frames heard, in seconds, by the context's clock (what the production reads)
+            heardSeconds: a.context && a.startTime !== null ? a.context.currentTime - a.startTime : 0};
   },
-  frameStats: function () { return {frames: _driftwane_frame_count(), overlay: _driftwane_overlay_shown() !== 0}; },
+  frameStats: function () {
+    return {frames: _driftwane_frame_count(), overlay: _driftwane_overlay_shown() !== 0, demoTime: _driftwane_demo_time()};
+  },
 };
 
 function driftwaneStart() {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/ring_region.h"
+
 namespace platform::web {
 namespace {
 
@@ -78,13 +80,8 @@ SoundResult web_sound_get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
 
 SoundResult web_sound_lock(SoundDevice* handle, uint32_t offset, uint32_t bytes, SoundRegion* region) {
     WebRing* device = reinterpret_cast<WebRing*>(handle);
-    if (!device || !region || offset >= device->ring_bytes || bytes > device->ring_bytes) return SoundResult::failed;
-    const uint32_t first = bytes < device->ring_bytes - offset ? bytes : device->ring_bytes - offset;
-    region->first = device->ring + offset;
-    region->first_bytes = first;
-    region->second = bytes > first ? device->ring : nullptr;
-    region->second_bytes = bytes - first;
-    return SoundResult::ok;
+    return device && ring_region(device->ring, device->ring_bytes, offset, bytes, region) ? SoundResult::ok
+                                                                                     : SoundResult::failed;
 }
 
 SoundResult web_sound_unlock(SoundDevice* handle, const SoundRegion& region) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/backend_table.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_sound.h"
 
@@ -244,40 +245,7 @@ int64_t performance_counter() {
 }
 
 const PlatformBackend win32_backend = {
-    "win32",
-    register_window_class,
-    unregister_window_class,
-    change_display_mode,
-    restore_display_mode,
-    create_window,
-    destroy_window,
-    show_window,
-    set_foreground_window,
-    set_focus,
-    show_cursor,
-    inhibit_screen_saver,
-    get_device_context,
-    release_device_context,
-    choose_pixel_format,
-    set_pixel_format,
-    create_gl_context,
-    make_current,
-    delete_gl_context,
-    swap_buffers,
-    get_proc_address,
-    peek_message,
-    dispatch_message,
-    post_quit_message,
-    message_box,
-    performance_frequency,
-    performance_counter,
-    win32_open_sound_device,
-    win32_sound_play_looping,
-    win32_sound_get_play_cursor,
-    win32_sound_lock,
-    win32_sound_unlock,
-    win32_sound_restore,
-    win32_close_sound_device,
+    PLATFORM_BACKEND_TABLE("win32", win32),
     nullptr,  // DirectSound plays from the ring itself: nothing between it and the card to watch
 };
 

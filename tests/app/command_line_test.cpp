@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "gl/shell_state.h"
 
 namespace {
 
@@ -83,6 +84,27 @@ TEST(app_command_line, bad_input_gives_one_line) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
+}
+
+// The smallest size at which every screen's layout holds is the smallest accepted; one pixel less
+// on either side is refused with the range, and --help names the same minimum.
+TEST(app_command_line, sizes_from_the_layout_minimum) {
+    const std::string minimum = std::to_string(layout_min_width) + "x" + std::to_string(layout_min_height);
+    AppOptions o;
+    ASSERT_EQ(parse({"--size", minimum.c_str()}, &o), ParseResult::ok);
+    EXPECT_EQ(o.width, layout_min_width);
+    EXPECT_EQ(o.height, layout_min_height);
+    ASSERT_EQ(parse({"--size", "8192x8192"}, &o), ParseResult::ok);
+
+    const std::string narrow = std::to_string(layout_min_width - 1) + "x" + std::to_string(layout_min_height);
+    const std::string low = std::to_string(layout_min_width) + "x" + std::to_string(layout_min_height - 1);
+    for (const std::string& size : {narrow, low, std::string("8193x1080")}) {
+        std::string error;
+        EXPECT_EQ(parse({"--size", size.c_str()}, &o, &error), ParseResult::error) << size;
+        EXPECT_EQ(error, "driftwane: --size " + size + " is out of range (" + minimum +
+                             ", the smallest at which every screen's layout holds, to 8192x8192)");
+    }
+    EXPECT_NE(std::string(usage_text()).find("from " + minimum + " (the smallest at which every"), std::string::npos);
 }
 
 }  // namespace

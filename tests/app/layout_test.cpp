@@ -49,11 +49,28 @@ TEST(app_layout, metrics_at_720p_and_450p) {
     EXPECT_EQ(b.corner_radius, 48);
 }
 
-TEST(app_layout, scale_never_below_two_and_follows_width) {
-    const struct { int width, scale; } cases[] = {
-        {400, 2}, {799, 2}, {1199, 2}, {1200, 3}, {1280, 3}, {1600, 4}, {1920, 4}, {3840, 9},
+// One step per 400 x 225, whichever side gives fewer, never below 1.
+TEST(app_layout, scale_follows_the_shorter_side) {
+    const struct { int width, height, scale; } cases[] = {
+        {362, 220, 1},   {400, 225, 1},   {640, 360, 1},   {799, 449, 1},   {800, 449, 1},   {800, 450, 2},
+        {1199, 674, 2},  {1200, 674, 2},  {1200, 675, 3},  {1280, 720, 3},  {1280, 1024, 3}, {1600, 900, 4},
+        {1920, 1080, 4}, {1920, 800, 3},  {3840, 1080, 4}, {3840, 2160, 9},
     };
-    for (const auto& c : cases) EXPECT_EQ(compute_screen_layout(c.width, 720).ui_scale, c.scale) << c.width;
+    for (const auto& c : cases)
+        EXPECT_EQ(compute_screen_layout(c.width, c.height).ui_scale, c.scale) << c.width << "x" << c.height;
+}
+
+// The debug overlay keeps scale 2 in a small window from a height of 300, where its lines fit.
+TEST(app_layout, overlay_scale_is_at_least_two_where_it_fits) {
+    const struct { int width, height, scale; } cases[] = {
+        {362, 220, 1}, {400, 299, 1}, {400, 300, 2}, {640, 360, 2}, {800, 450, 2}, {1280, 720, 3}, {1920, 1080, 4},
+    };
+    for (const auto& c : cases) {
+        const ScreenLayout m = compute_screen_layout(c.width, c.height);
+        EXPECT_EQ(m.overlay_scale, c.scale) << c.width << "x" << c.height;
+        EXPECT_EQ(m.overlay_glyph_half, 5 * c.scale);
+        EXPECT_EQ(m.overlay_y, 20 * c.scale);
+    }
 }
 
 TEST(app_layout, band_height_rounds_to_nearest) {

@@ -2,13 +2,7 @@
 # The recorder from the command line: two captures of one range are identical, an MP4 has the
 # promised streams, and bad input gives one line, the right exit code and no output left behind.
 # usage: capture_cli.sh DRIFTWANE WORKDIR
-set -u
-driftwane=$1
-work=$2
-export SDL_VIDEODRIVER=offscreen DRIFTWANE_NO_DIALOGS=1
-rm -rf "$work" && mkdir -p "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/capture_script.sh" "$@"
 
 # Expects exit code $1 and exactly one line on standard error from the rest of the arguments.
 expect_refusal() {
@@ -52,9 +46,8 @@ expect_refusal 1 --capture /proc/driftwane-cannot-write.mp4 --to 1
 expect_refusal 1 --capture /proc/driftwane-cannot-write --to 1
 expect_refusal 2 --capture "$work/f" --from 300
 expect_refusal 2 --capture "$work/f" --from 20 --to 10
-expect_refusal 2 --capture "$work/f" --size 399x225
+expect_refusal 2 --capture "$work/f" --size 361x220
 expect_refusal 2 --to 10
 [ -e "$work/f" ] && fail "a refused capture created its folder"
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+finish

@@ -4,13 +4,7 @@
 # joined with --join all give the same pictures; an interrupted folder capture keeps its frames
 # with their audio; a failed capture leaves alone what was there before.
 # usage: capture_parallel.sh DRIFTWANE WORKDIR
-set -u
-driftwane=$1
-work=$2
-export SDL_VIDEODRIVER=offscreen DRIFTWANE_NO_DIALOGS=1
-rm -rf "$work" && mkdir -p "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/capture_script.sh" "$@"
 small=(--size 400x225 --fps 3)
 
 # The whole run, drawn frame after frame in one process: the reference.
@@ -69,6 +63,29 @@ for signal in INT TERM; do
   fi
   ls -A "$dir" | grep -q part && fail "SIG$signal: a working file was left in the folder"
 done
+
+# Interrupted with several processes at work: what stays is the run of frames from the first
+# without a gap (the later segments' frames are removed) and audio.wav for exactly that run, the
+# same bytes as the uninterrupted capture's audio.
+dir="$work/stopped_jobs"
+python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+  "$driftwane" --capture "$dir" --size 640x360 --fps 3 --jobs 4 2> "$work/stopped_jobs.log" &
+pid=$!
+for _ in $(seq 300); do [ "$(ls "$dir" 2> /dev/null | grep -c '^frame_')" -ge 30 ] && break; sleep 0.1; done
+kill -INT $pid
+wait $pid && fail "an interrupted parallel capture reported success"
+kept=$(ls "$dir" | grep -c '^frame_.*\.png$')
+last=$(ls "$dir" | grep '^frame_.*\.png$' | sort | tail -1)
+[ "$kept" -ge 1 ] && [ "$last" = "$(printf 'frame_%06d.png' $((kept - 1)))" ] ||
+  fail "--jobs 4 interrupted: $kept frames kept, the last $last: not a run from the first frame"
+grep -q "frame_000000.png to $last are kept ($kept frames" "$work/stopped_jobs.log" ||
+  fail "--jobs 4 interrupted: the message does not name the frames kept: $(tail -1 "$work/stopped_jobs.log")"
+audio_bytes=$((kept * 58800))  # 3 fps
+[ "$(stat -c %s "$dir/audio.wav" 2> /dev/null)" = $((44 + audio_bytes)) ] ||
+  fail "--jobs 4 interrupted: audio.wav is not the audio of $kept frames"
+cmp -s <(tail -c +45 "$dir/audio.wav") <(tail -c +45 "$work/whole/audio.wav" | head -c $audio_bytes) ||
+  fail "--jobs 4 interrupted: audio.wav is not the uninterrupted capture's audio of those frames"
+ls -A "$dir" | grep -q part && fail "--jobs 4 interrupted: a working file was left in the folder"
 
 if command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null; then
   mp4=(--from 60 --to 70 --size 448x252 --fps 10)
@@ -140,5 +157,4 @@ else
   echo "ffmpeg is not installed: the video checks are skipped"
 fi
 
-echo "$failures failure(s)"
-[ "$failures" -eq 0 ]
+finish

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/capture.h"
+#include "app/capture_interrupted.h"
 #include "app/frame_writer.h"
 #include "app/deterministic_run.h"
 #include "app/render_audio.h"
@@ -74,6 +75,21 @@ TEST(app_capture, segments_cover_the_range_frame_for_frame) {
         EXPECT_LE(longest - shortest, 1) << "segments of " << c.n << " are uneven";
         EXPECT_GE(shortest, 1);
     }
+}
+
+TEST(app_capture, an_interrupted_capture_keeps_frames_only_up_to_the_first_gap) {
+    // 40 frames from frame 100 in 4 segments of 10.
+    const CaptureRange range{100, 140};
+    const SegmentOutcome done{true, 10, 10};
+    const struct { std::vector<SegmentOutcome> segments; int64_t kept; const char* what; } cases[] = {
+        {{done, done, done, done}, 40, "all complete"},
+        {{{false, 4, 6}, done, done, {false, 3, 3}}, 4, "the first stopped: later segments do not count"},
+        {{done, {false, 0, 2}, done, done}, 10, "the second wrote nothing it kept in order"},
+        {{done, done, {false, 7, 7}, {false, 0, 0}}, 27, "stopped in the third"},
+        {{done, {false, 99, 99}, {false, 5, 5}, done}, 20, "a count beyond the segment is its length"},
+        {{{false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0}}, 0, "nothing written"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unbroken_frames(range, c.segments), c.kept) << c.what;
 }
 
 TEST(app_capture, segment_notes_read_back_and_foreign_text_is_refused) {

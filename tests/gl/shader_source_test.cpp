@@ -8,7 +8,7 @@
 namespace {
 
 TEST(LoadShaderSource, ReturnsAFreshCopyOfTheBuiltInTextForEachId) {
-    const int ids[] = {316, 317, 318, 320, 332, 341, 349, 350, 354, 355,
+    const int ids[] = {316, 317, 318, 319, 320, 332, 341, 349, 350, 354, 355,
                        356, 357, 359, 361, 363, 364, 368, 375, 376};
     for (int id : ids) {
         const char* original = shader_source_text(id);
@@ -19,7 +19,7 @@ TEST(LoadShaderSource, ReturnsAFreshCopyOfTheBuiltInTextForEachId) {
         EXPECT_STREQ(copy, original) << id;
         delete[] copy;
     }
-    EXPECT_EQ(resources.load_shader_source(319), nullptr);
+    EXPECT_EQ(resources.load_shader_source(321), nullptr);
     EXPECT_EQ(resources.load_shader_source(0), nullptr);
 }
 

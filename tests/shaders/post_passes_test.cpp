@@ -84,6 +84,8 @@ TEST_F(PostPassTest, BlurTakesNineWeightedTapsOverTheWholeTarget) {
     const BlurCase cases[] = {
         {317, true, 1, 0.0f}, {318, false, 1, 0.0f}, {317, true, 1, 1.0f},
         {318, false, 1, 1.0f}, {317, true, 3, 2.0f}, {318, false, 3, 1.0f},
+        // The soft blur fetches the texel its first and second taps share once.
+        {319, true, 1, 0.625f}, {317, true, 1, 0.625f},
     };
     const int width = 16, height = 8;
     const float weights[9] = {0.04f, 0.08f, 0.12f, 0.16f, 0.20f, 0.16f, 0.12f, 0.08f, 0.04f};
@@ -104,8 +106,10 @@ TEST_F(PostPassTest, BlurTakesNineWeightedTapsOverTheWholeTarget) {
         pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
             Rgba sum{};
             for (int k = -4; k <= 4; ++k) {
-                int sx = c.horizontal ? x + k * int(c.taps_apart) : x;
-                int sy = c.horizontal ? y : y + k * int(c.taps_apart);
+                // Tap k lies 0.5 + k step texels from the pixel's texel edge (exact at these sizes).
+                const int offset = int(std::floor(0.5f + k * c.taps_apart));
+                int sx = c.horizontal ? x + offset : x;
+                int sy = c.horizontal ? y : y + offset;
                 Rgba t = source.texel((sx + width * 4) % width, (sy + height * 4) % height);
                 for (int ch = 0; ch < 4; ++ch) sum[ch] += weights[k + 4] * t[ch];
             }
@@ -114,30 +118,48 @@ TEST_F(PostPassTest, BlurTakesNineWeightedTapsOverTheWholeTarget) {
     }
 }
 
-TEST_F(PostPassTest, GlowAddsTheThresholdedSceneToTheGlow) {
+// The combine finishes the soft blur: it blurs the across-blurred scene down (nine taps 0.625 texel
+// apart, the nearest texel each, so taps 1 and 2 on a side share one), rounds it to 8 bits as a
+// target would, thresholds it and adds the glow. A step of 0 is the plain combine of one texel.
+TEST_F(PostPassTest, GlowAddsTheThresholdedSoftSceneToTheGlow) {
     struct GlowCase {
-        float step, value1, value2;
+        float step, value1, value2, taps_apart;
     };
-    const GlowCase cases[] = {{0.5f, 0.0f, 1.0f}, {0.25f, 0.5f, 0.75f}, {0.875f, 1.0f, 0.0f}};
-    Image glow = random_image(8, 8, 3);
-    Image scene = random_image(8, 8, 4);
+    const GlowCase cases[] = {{0.5f, 0.0f, 1.0f, 0.0f},    {0.25f, 0.5f, 0.75f, 0.0f}, {0.875f, 1.0f, 0.0f, 0.0f},
+                              {0.5f, 0.0f, 1.0f, 0.625f},  {0.25f, 0.5f, 0.75f, 0.625f}};
+    const float weights[9] = {0.04f, 0.08f, 0.12f, 0.16f, 0.20f, 0.16f, 0.12f, 0.08f, 0.04f};
+    const int size = 8;
+    Image glow = random_image(size, size, 3);
+    Image scene = random_image(size, size, 4);
     bind(glow, 0);
     bind(scene, 1);
     for (const GlowCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << c.step << " value1 " << c.value1 << " value2 " << c.value2);
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " value1 " << c.value1 << " value2 " << c.value2
+                                        << " taps " << c.taps_apart);
         GLuint p = program(341);
         auto pixels = gl_harness::render(
             p, {uniform_int("texture", 0), uniform_int("texture_prv", 1), uniform_int("screen_w", 1280),
-                uniform_float("step", c.step), uniform_float("value1", c.value1), uniform_float("value2", c.value2)},
-            8, 8, 8, 8);
+                uniform_float("step", c.step), uniform_float("value", c.taps_apart / size),
+                uniform_float("value1", c.value1), uniform_float("value2", c.value2)},
+            size, size, size, size);
         glDeleteProgram(p);
         program_ = 0;
-        pixel_check::expect_match(pixels, 8, 8, [&](int x, int y) -> std::optional<Rgba> {
-            Rgba g = glow.texel(x, y), s = scene.texel(x, y), out{};
-            for (int ch = 0; ch < 4; ++ch) out[ch] = g[ch] * c.value1 + glsl::smoothstep(c.step, 1.0f, s[ch]) * c.value2;
+        pixel_check::expect_match(pixels, size, size, [&](int x, int y) -> std::optional<Rgba> {
+            Rgba soft{};
+            for (int k = -4; k <= 4; ++k) {
+                // Tap k lies at 0.5 + 0.625 k texels from the pixel's texel edge (exact at this size).
+                int sy = y + int(std::floor(0.5f + c.taps_apart * k));
+                Rgba t = scene.texel(x, (sy + size * 4) % size);
+                for (int ch = 0; ch < 4; ++ch) soft[ch] += weights[k + 4] * t[ch];
+            }
+            Rgba g = glow.texel(x, y), out{};
+            for (int ch = 0; ch < 4; ++ch) {
+                float stored = pixel_check::to_byte(soft[ch]) / 255.0f;
+                out[ch] = g[ch] * c.value1 + glsl::smoothstep(c.step, 1.0f, stored) * c.value2;
+            }
             return out;
         }, 2, 1.0f);
-        if (c.value1 == 0.0f && c.value2 == 1.0f) {
+        if (c.value1 == 0.0f && c.value2 == 1.0f && c.taps_apart == 0.0f) {
             // Below the step every channel is pure black.
             for (size_t i = 0; i < pixels.size(); ++i) {
                 if (scene.rgba[i] / 255.0f < c.step) {

@@ -26,6 +26,7 @@ struct IdAndFile {
 constexpr IdAndFile ids_and_files[] = {
     {316, "pass_through.vert"},          {332, "copy_program.frag"},
     {317, "blur_h_program.frag"},        {318, "blur_v_program.frag"},
+    {319, "soft_blur_program.frag"},
     {341, "glow_program.frag"},          {359, "radial_blur_program.frag"},
     {349, "raster_bars_program.frag"},   {350, "mirror_program.frag"},
     {320, "display_program.frag"},       {354, "bg_structure_program.frag"},
@@ -49,7 +50,7 @@ TEST(ShaderSources, EachIdGivesItsFileText) {
 }
 
 TEST(ShaderSources, UnknownIdsGiveNull) {
-    for (int id : {0, -1, 259, 315, 319, 321, 333, 360, 362, 377, 65536 + 316}) {
+    for (int id : {0, -1, 259, 315, 321, 322, 333, 360, 362, 377, 65536 + 316}) {
         EXPECT_EQ(shader_source_text(id), nullptr) << id;
     }
 }
@@ -80,8 +81,9 @@ TEST(ShaderSources, UniformDeclarationsMatchTheProgramTable) {
         {332, {"sampler2D texture"}},
         {317, {"sampler2D texture", "float screen_w", "float screen_h", "float time", "float value"}},
         {318, {"sampler2D texture", "float screen_w", "float screen_h", "float time", "float value"}},
+        {319, {"sampler2D texture", "float screen_w", "float screen_h", "float time", "float value"}},
         {341, {"sampler2D texture", "sampler2D texture_prv", "int screen_w", "int screen_h", "float time",
-               "float step", "float value1", "float value2"}},
+               "float step", "float value", "float value1", "float value2"}},
         {359, {"sampler2D texture", "int screen_w", "int screen_h", "float time", "float value1", "float value2",
                "float color"}},
         {349, {"sampler2D texture", "int screen_w", "int screen_h", "float time", "float number", "float alpha",

@@ -104,7 +104,9 @@ TEST(SoundtrackTune, EveryRunningValueIsADataByte) {
         for (uint32_t l = 0; l < tune_list_count; ++l)
             for (const TuneEvent& e : tune.channels[c].lists[l]) {
                 EXPECT_LE(e.a, 127) << "channel " << c + 1 << " " << tune_list_name(l) << " at tick " << e.tick;
-                if (tune_list_values(l) == 2) EXPECT_LE(e.b, 127) << "channel " << c + 1 << " at tick " << e.tick;
+                if (tune_list_values(l) == 2) {
+                    EXPECT_LE(e.b, 127) << "channel " << c + 1 << " at tick " << e.tick;
+                }
             }
 }
 

@@ -43,8 +43,18 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function openPage(browser, url, problems) {
+// The display pass's grain drawn as its mean, as the native program does with grain_free_gl.cpp.
+function grainFree() {
+  const grain = 'fract(sin(v.x * 12.9898 + v.y * 78.233) * 43758.5453)';
+  const shaderSource = WebGLRenderingContext.prototype.shaderSource;
+  WebGLRenderingContext.prototype.shaderSource = function (shader, text) {
+    return shaderSource.call(this, shader, text.split(grain).join('0.5'));
+  };
+}
+
+async function openPage(browser, url, problems, initScript) {
   const page = await browser.newPage({viewport: {width: 1280, height: 720}});
+  if (initScript) await page.addInitScript(initScript);
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.goto(url);
@@ -114,6 +124,28 @@ function wavSamples(file) {
   throw new Error(`${file}: no data chunk`);
 }
 
+// Hides or shows the page as a switch to another tab does: headless chromium never hides a page
+// (neither another page brought to the front nor a window minimised through the DevTools protocol
+// changes document.visibilityState, headed under Xvfb neither), so the page's own visibility is
+// set and the event sent, which is all the page sees of a real switch.
+async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    if (hidden) {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+async function liveState(page) {
+  return page.evaluate(() => ({audio: window.driftwane.audioStats(), frames: window.driftwane.frameStats(),
+                               now: performance.now()}));
+}
+
 async function main() {
   for (const name of ['index.html', 'driftwane.js', 'driftwane.wasm']) {
     const data = fs.readFileSync(path.join(outDir, name));
@@ -129,19 +161,26 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
   try {
-    // Stills.
-    for (const t of times) {
-      const problems = [];
-      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems);
+    // Stills: as drawn, and without the display pass's grain on both sides.
+    const still = async (t, name, initScript, problems) => {
+      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems, initScript);
       await page.waitForFunction(() => window.driftwaneStill, null, {timeout: 180000});
       const state = await page.evaluate(() => window.driftwaneStill);
-      const result = state === 'done' ? await stillPsnr(page, `/reference/still_${t}.png`) : {error: state};
-      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_still_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
+      const result = state === 'done' ? await stillPsnr(page, `/reference/${name}_${t}.png`) : {error: state};
+      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_${name}_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
+      await page.close();
+      return result;
+    };
+    for (const t of times) {
+      const problems = [];
+      const result = await still(t, 'still', null, problems);
+      const plain = await still(t, 'plain_still', grainFree, problems);
       check(result.blockPsnr >= psnrBar && problems.length === 0,
             `still at ${t} s against --screenshot: PSNR ${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel, ` +
             `${result.blockPsnr !== undefined ? result.blockPsnr.toFixed(2) : '-'} dB over 4 x 4 blocks (bar ${psnrBar} dB)` +
             `${problems.length ? '; ' + problems.join('; ') : ''}`);
-      await page.close();
+      check(plain.psnr >= psnrBar, `still at ${t} s without the grain on both sides: PSNR ` +
+            `${plain.psnr !== undefined ? plain.psnr.toFixed(2) : plain.error} dB per pixel (bar ${psnrBar} dB)`);
     }
 
     // The sound, rendered by the code that plays.
@@ -197,6 +236,41 @@ async function main() {
       check(late[0].underruns === early[0].underruns,
             `no ring frame played stale during the run (${late[0].underruns - early[0].underruns} after the first ` +
             `2 s; ${early[0].underruns} while start-up finished)`);
+      // A hidden page draws nothing and its sound waits; shown again, both go on from where they
+      // stopped, the pictures in step with the sound.
+      const before = await liveState(page);
+      await setHidden(page, true);
+      await page.waitForTimeout(500);
+      const hidden = await liveState(page);
+      await page.waitForTimeout(1500);
+      const stillHidden = await liveState(page);
+      check(stillHidden.audio.state === 'suspended' && stillHidden.frames.frames === hidden.frames.frames &&
+            stillHidden.audio.heardSeconds === hidden.audio.heardSeconds &&
+            stillHidden.frames.demoTime === hidden.frames.demoTime,
+            `hidden for 1.5 s: sound ${stillHidden.audio.state}, ${stillHidden.frames.frames - hidden.frames.frames} ` +
+            `frames drawn, sound heard moved ${(stillHidden.audio.heardSeconds - hidden.audio.heardSeconds).toFixed(3)} s, ` +
+            `picture time moved ${(stillHidden.frames.demoTime - hidden.frames.demoTime).toFixed(3)} s`);
+      await setHidden(page, false);
+      const shownAt = performance.now();
+      await page.waitForTimeout(2000);
+      const shown = await liveState(page);
+      const shownMs = performance.now() - shownAt;
+      // Picture time less sound heard is the same before and after (up to a frame or two of the
+      // slow software renderer), and neither jumps over the time the page was hidden.
+      const lagBefore = before.frames.demoTime - before.audio.heardSeconds;
+      const lagAfter = shown.frames.demoTime - shown.audio.heardSeconds;
+      const pictureMoved = shown.frames.demoTime - stillHidden.frames.demoTime;
+      const soundMoved = shown.audio.heardSeconds - stillHidden.audio.heardSeconds;
+      check(shown.audio.state === 'running' && shown.frames.frames > stillHidden.frames.frames &&
+            pictureMoved > 0.5 && pictureMoved <= shownMs / 1000 + 0.35 && soundMoved > 0.5 &&
+            soundMoved <= shownMs / 1000 + 0.15 &&
+            Math.abs(lagAfter - lagBefore) < 0.35,
+            `shown again: ${shown.frames.frames - stillHidden.frames.frames} frames in ${(shownMs / 1000).toFixed(1)} s, ` +
+            `sound moved ${soundMoved.toFixed(2)} s, picture ${pictureMoved.toFixed(2)} s; picture less sound ` +
+            `${lagBefore.toFixed(3)} s before hiding, ${lagAfter.toFixed(3)} s after`);
+      check(shown.audio.underruns === late[0].underruns,
+            `no ring frame played stale across the hidden time (${shown.audio.underruns - late[0].underruns})`);
+
       // F1 toggles the overlay once per press; a click on the picture toggles full screen.
       const overlay = [];
       for (let i = 0; i < 2; ++i) {

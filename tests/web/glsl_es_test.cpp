@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "gl/programs.h"
 #include "glsl_es.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(GlslEs, EveryShaderIsValidGlslEsAndLinksWithTheVertexShader) {
         (stage == ShaderStage::vertex ? vertex : fragments.emplace_back()) = out;
     }
     ASSERT_FALSE(vertex.empty());
-    EXPECT_EQ(fragments.size(), 18u);
+    EXPECT_EQ(fragments.size(), static_cast<size_t>(program_count));  // one fragment shader per program
     for (const std::string& f : fragments) EXPECT_EQ(run(validator + " -l " + vertex + " " + f), 0) << f << " does not link";
 }
 

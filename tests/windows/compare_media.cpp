@@ -7,6 +7,9 @@
 //       the reference from SKIP_SECONDS on, SECONDS long, is looked for in the recording; prints the
 //       lag found and the correlation there, then realigns each quarter second within 5.8 ms of
 //       the one before (listing the slips and the pieces below 0.999) and fails when that correlation is below MIN_CORRELATION.
+//   compare_media sums FOLDER FRAMES
+//       The checksums of a folder capture's frame_000000.png ... (decoded pixels, FRAMES of them)
+//       and of its audio.wav's samples, in the lines of the encoder stand-in's record.
 #include <png.h>
 
 #include <cmath>
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "frame_sum.h"
 
 namespace {
 
@@ -201,6 +206,32 @@ int compare_audio(const char* recorded_path, const char* reference_path, double 
     return realigned >= min_corr ? 0 : 1;
 }
 
+int print_sums(const std::string& folder, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", i);
+        Image image;
+        if (!read_png((folder + name).c_str(), &image)) {
+            std::fprintf(stderr, "cannot read %s%s\n", folder.c_str(), name);
+            return 1;
+        }
+        std::printf("frame %016llx\n", static_cast<unsigned long long>(frame_sum(image.rgb.data(), image.rgb.size())));
+    }
+    std::FILE* file = std::fopen((folder + "/audio.wav").c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s/audio.wav\n", folder.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> wav;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) wav.insert(wav.end(), chunk, chunk + n);
+    std::fclose(file);
+    if (wav.size() < 44) return 1;
+    std::printf("audio %zu %016llx\n", wav.size() - 44,
+                static_cast<unsigned long long>(frame_sum(wav.data() + 44, wav.size() - 44)));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,8 +239,10 @@ int main(int argc, char** argv) {
         return compare_images(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
     if (argc == 7 && std::strcmp(argv[1], "audio") == 0)
         return compare_audio(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]), std::atof(argv[6]));
+    if (argc == 4 && std::strcmp(argv[1], "sums") == 0) return print_sums(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
                  "usage: compare_media image A.png B.png MAX_MEAN MAX_FAR_FRACTION\n"
-                 "       compare_media audio RECORDED.raw REFERENCE.wav SKIP_SECONDS SECONDS MIN_CORRELATION\n");
+                 "       compare_media audio RECORDED.raw REFERENCE.wav SKIP_SECONDS SECONDS MIN_CORRELATION\n"
+                 "       compare_media sums FOLDER FRAMES\n");
     return 2;
 }

@@ -10,8 +10,11 @@ usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MED
               and the display mode change on a 1280 x 720 screen
   sound       windows-checks.exe sound: the DirectSound ring on a PulseAudio null sink
   screenshot  --screenshot at 1 s and 30 s matches the Linux build's pictures
-  capture     --capture x.mp4 with no ffmpeg on PATH: one clear line and no file; a named encoder
-              is started with its arguments intact; a folder capture's frames equal the Linux build's
+  capture     --capture x.mp4 with no ffmpeg on PATH: one clear line and no file; with the encoder
+              stand-in (the cross build's tests/windows/encoder/ffmpeg.exe) on PATH, and named by
+              DRIFTWANE_FFMPEG with --jobs 2, every frame and the audio reach it: its record's
+              checksums equal those of a folder capture of the same range; a failing encoder is
+              reported and leaves nothing; folder frames equal the Linux build's
   live        starts full screen on a 1280 x 720 screen, renders, plays the soundtrack (recorded from
               the null sink, correlated with --render-audio), and ends with exit code 0 on Escape
               with no teardown error
@@ -221,45 +224,79 @@ def check_screenshot(args, exe, work):
             fail(f"the screenshots at {name} differ beyond the tolerance")
 
 
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def record_lines(path):
+    """The frame and audio lines of the encoder stand-in's record."""
+    with open(path) as f:
+        return [line for line in f.read().splitlines() if line.startswith(("frame ", "audio "))]
+
+
 def check_capture(args, exe, work):
+    encoder_dir = os.path.join(args.windows_build, "tests", "windows", "encoder")
+    if not os.path.isfile(os.path.join(encoder_dir, "ffmpeg.exe")):
+        skip(f"{encoder_dir}/ffmpeg.exe (the encoder stand-in) is not built (scripts/build_windows.sh builds it)")
     session = Session(work, "1600x900x24", with_sound=False)
     video = os.path.join(work, "windows_capture.mp4")
     folder = os.path.join(work, "windows_frames")
+    span = ["--from", "30", "--to", "34", "--size", "640x360", "--fps", "10"]  # 40 frames
     shutil.rmtree(folder, ignore_errors=True)
+    for name in ("my capture.mp4", "windows_jobs2.mp4"):
+        if os.path.exists(os.path.join(work, name)):
+            os.remove(os.path.join(work, name))
     try:
         # Only the system's folders on PATH: no ffmpeg.exe there.
         session.env["WINEPATH"] = ""
-        missing = session.run([exe, "--capture", video, "--to", "1", "--size", "400x225"], timeout=120)
+        missing = session.run([exe, "--capture", video, "--to", "1", "--size", "640x360"], timeout=120)
         lines = [line for line in missing.stderr.splitlines() if line.strip()]
         print("without ffmpeg:", missing.stderr.strip())
         if missing.returncode != 1 or not any("ffmpeg" in line and "PATH" in line for line in lines):
             fail(f"no clear error without ffmpeg (exit {missing.returncode}): {missing.stderr.strip()}")
         if os.path.exists(video):
             fail("a refused capture left a file")
-        # With an encoder named: it is started with the arguments intact (one with a space, one with
-        # the filter's punctuation). Wine hands a Unix program no Windows pipe as its input, so the
-        # stand-in records its arguments and the capture then ends with the encoder's failure.
-        recorder = os.path.join(work, "fake-ffmpeg.sh")
-        log = os.path.join(work, "fake-ffmpeg.log")
-        with open(recorder, "w") as f:
-            f.write(f"#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '{log}'\n")
-        os.chmod(recorder, 0o755)
-        session.env["DRIFTWANE_FFMPEG"] = "Z:" + recorder.replace("/", "\\")
-        named = session.run([exe, "--capture", "my capture.mp4", "--to", "0.5", "--size", "400x225", "--fps", "10",
-                             "--jobs", "1"], timeout=150, cwd=work)
-        if named.returncode != 1 or "ffmpeg stopped taking frames" not in named.stderr:
-            fail(f"a failing encoder was not reported (exit {named.returncode}): {named.stderr.strip()}")
-        args_seen = open(log).read().splitlines() if os.path.exists(log) else []
-        print("encoder arguments:", args_seen)
-        for expected in (".my capture.mp4.part-video.mp4", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "libx264"):
-            if expected not in args_seen:
-                fail(f"the encoder did not get the argument {expected!r}: {args_seen}")
-        if any(name.startswith(".my capture") or name == "my capture.mp4" for name in os.listdir(work)):
-            fail("the failed capture left files behind")
-        made = session.run([exe, "--capture", folder, "--from", "30", "--to", "30.2", "--size", "400x225",
-                            "--fps", "10", "--jobs", "1"], timeout=150)
+
+        # The stand-in found on PATH: the frames go down a Windows pipe, the audio is muxed in, all
+        # under a bare output name with a space (the arguments arrive intact through CreateProcess).
+        session.env["WINEPATH"] = windows_path(encoder_dir)
+        made = session.run([exe, "--capture", "my capture.mp4", *span, "--jobs", "1"], timeout=150, cwd=work)
+        if made.returncode != 0:
+            fail(f"--capture x.mp4 with the encoder on PATH ended with {made.returncode}: {made.stderr.strip()}")
+        record = os.path.join(work, "my capture.mp4")
+        with open(record) as f:
+            head = f.read().splitlines()[:2]
+        print("encoder record:", head)
+        if head[1:] != ["video 640x360 10 libx264 yuv420p veryfast crf 18"]:
+            fail(f"the encoder was not given the picture and settings of the capture: {head}")
+        if any(name.startswith(".my capture") for name in os.listdir(work)):
+            fail("the capture left working files behind")
+        made = session.run([exe, "--capture", folder, *span, "--jobs", "1"], timeout=150)
         if made.returncode != 0:
             fail(f"driftwane.exe --capture FOLDER ended with {made.returncode}: {made.stderr.strip()}")
+        # Two segment processes, each with its own encoder, joined: the same frames and audio. The
+        # encoder named by DRIFTWANE_FFMPEG is used with nothing on PATH.
+        session.env["WINEPATH"] = ""
+        session.env["DRIFTWANE_FFMPEG"] = windows_path(os.path.join(encoder_dir, "ffmpeg.exe"))
+        made = session.run([exe, "--capture", "windows_jobs2.mp4", *span, "--jobs", "2"], timeout=150, cwd=work)
+        del session.env["DRIFTWANE_FFMPEG"]
+        if made.returncode != 0 or "2 processes at once" not in made.stderr:
+            fail(f"--capture x.mp4 --jobs 2 ended with {made.returncode}: {made.stderr.strip()}")
+
+        # A failing encoder (one that reads no frame and ends) is reported, and leaves nothing.
+        failing = os.path.join(work, "fake-ffmpeg.sh")
+        with open(failing, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(failing, 0o755)
+        session.env["DRIFTWANE_FFMPEG"] = windows_path(failing)
+        named = session.run([exe, "--capture", "broken capture.mp4", "--to", "0.5", "--size", "400x225", "--fps", "10",
+                             "--jobs", "1"], timeout=150, cwd=work)
+        del session.env["DRIFTWANE_FFMPEG"]
+        if named.returncode != 1 or "ffmpeg stopped taking frames" not in named.stderr:
+            fail(f"a failing encoder was not reported (exit {named.returncode}): {named.stderr.strip()}")
+        if any(name.startswith(".broken capture") or name == "broken capture.mp4" for name in os.listdir(work)):
+            fail("the failed capture left files behind")
+
         # Two processes of the Windows build itself (started, fed their segments and followed through
         # pipes) give the same files as one.
         one, two = os.path.join(work, "windows_jobs1"), os.path.join(work, "windows_jobs2")
@@ -278,19 +315,40 @@ def check_capture(args, exe, work):
                 fail(f"{name} differs between --jobs 1 and --jobs 2 in the Windows build")
     finally:
         session.close()
+
+    # Every frame reached the encoder as drawn, and all of the audio: the record's checksums are
+    # those of the folder capture's decoded frames and audio.wav.
+    sums = subprocess.run([args.compare, "sums", folder, "40"], capture_output=True, text=True)
+    if sums.returncode != 0:
+        fail(f"cannot sum the folder capture: {sums.stderr.strip()}")
+    expected = sums.stdout.splitlines()
+    got = record_lines(record)
+    if len(got) != 41 or got != expected:
+        differing = [i for i, (a, b) in enumerate(zip(got, expected)) if a != b]
+        fail(f"the encoder got {len(got) - 1} frames and audio; differing lines {differing[:5]} of {len(expected)}")
+    if record_lines(os.path.join(work, "windows_jobs2.mp4")) != expected:
+        fail("--jobs 2 gave the encoders other frames or audio than the folder capture holds")
+    print(f"encoder received 40 frames and {got[-1].split()[1]} audio bytes, checksums equal to the folder capture's")
+
     linux = os.path.join(work, "linux_frames")
     shutil.rmtree(linux, ignore_errors=True)
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", DRIFTWANE_NO_DIALOGS="1")
-    result = subprocess.run([args.linux, "--capture", linux, "--from", "30", "--to", "30.2", "--size", "400x225",
-                             "--fps", "10", "--jobs", "1"], env=env, capture_output=True, text=True, timeout=150)
+    result = subprocess.run([args.linux, "--capture", linux, *span, "--jobs", "1"], env=env, capture_output=True,
+                            text=True, timeout=150)
     if result.returncode != 0:
         fail(f"the Linux build's folder capture ended with {result.returncode}: {result.stderr.strip()}")
-    for name in ("frame_000000.png", "frame_000001.png"):
+    for name in ("frame_000000.png", "frame_000039.png"):
         compared = subprocess.run([args.compare, "image", os.path.join(linux, name), os.path.join(folder, name),
                                    "2.0", "0.005"], capture_output=True, text=True)
         print(f"{name}: {compared.stdout.strip()}{compared.stderr.strip()}")
         if compared.returncode != 0:
             fail(f"the Windows capture's {name} differs from the Linux build's beyond the tolerance")
+    # Both builds draw through the same rasterizer here: the bytes themselves agree.
+    linux_sums = subprocess.run([args.compare, "sums", linux, "40"], capture_output=True, text=True).stdout.splitlines()
+    same = sum(a == b for a, b in zip(linux_sums, expected))
+    print(f"the Linux build's capture has the same bytes in {same} of {len(expected)} checksums (frames and audio)")
+    if linux_sums != expected:
+        fail("the frames or audio the Windows build encoded differ from the Linux build's capture of the range")
 
 
 def check_live(args, exe, work, full_screen=True):

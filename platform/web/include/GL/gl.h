@@ -160,6 +160,8 @@ void glBindTexture(GLenum target, GLuint texture);
 void glBlendFunc(GLenum source, GLenum destination);
 void glClear(GLbitfield mask);
 void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
+void glCopyTexSubImage2D(GLenum target, GLint level, GLint x_offset, GLint y_offset, GLint x, GLint y, GLsizei width,
+                         GLsizei height);
 void glDeleteTextures(GLsizei count, const GLuint* textures);
 void glDepthMask(GLboolean flag);
 void glGenTextures(GLsizei count, GLuint* textures);
