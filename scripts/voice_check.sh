@@ -107,6 +107,6 @@ while IFS='|' read -r words start; do
     lead_db "$begin" "$end"
 done <<'PHRASES'
 we are back|51.55
-greetings|148.04
+greetings|148.76
 drift wane|226.76
 PHRASES
