@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Is the soundtrack's voice understood? A speech recognizer (pocketsphinx, US English model) listens
-# to each spoken phrase four ways: espeak-ng saying the same words (the control), our speech
-# synthesizer alone (driftwane-speak with the song's text and speed), the voice alone as the song
-# plays it (every other patch silenced) and the phrase cut from the production's own render. It
-# prints what it heard with its general language model and with a word-loop grammar of about 100
-# common words that includes the phrases' words, and how far the voice stands above the rest of
-# the mix between 300 Hz and 4 kHz while it speaks.
+# to each spoken phrase, and to espeak-ng saying the same words as a control, alone and in the mix:
+#   alone       our voice as the song plays it (every other channel muted) / espeak-ng on its own
+#   in the mix  the production's render / espeak-ng, at our voice's level, over the song without
+#               the voice (every other channel as the song plays it, ducks included)
+# Each clip is the phrase as the voice sounds it (10 ms steps within 40 dB of full scale) with
+# 0.15 s either side. Three ways of listening:
+#   free      the general language model, a listener who does not know the words
+#   phrases   a grammar of the three phrases and twelve look-alikes ("meetings", "drift away"...),
+#             a listener who knows the lyrics and must tell them from near misses
+#   spotting  keyword spotting: for each phrase of the grammar the strictest threshold 1e-N at
+#             which it is still spotted (N from 80 down to 0: the smaller N, the surer); "the mix
+#             without the voice" shows what the music alone sets off
+# It also prints how far the voice stands above the rest between 300 Hz and 4 kHz.
 #   scripts/voice_check.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 build=${1:-build}
@@ -15,62 +22,91 @@ for tool in pocketsphinx_continuous espeak-ng sox; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat > "$work/words.gram" <<'GRAMMAR'
-#JSGF V1.0;
-grammar words;
-public <utt> = <w>+;
-<w> = we | are | back | where | you | black | bark | greetings | meetings | greeting | drift | wane | rain | way | weigh | three | read | got | it | all | the | a | and | to | of | in | is | that | for | on | was | with | he | be | at | by | this | had | not | but | what | when | can | said | there | an | each | which | she | do | how | their | if | will | up | other | about | out | many | then | them | these | so | some | her | would | make | like | him | into | time | has | look | two | more | write | go | see | number | no | could | people | my | than | first | water | been | call | who | oil | its | now | find | long | down | day | did | get | come | made | may | part;
-GRAMMAR
+
+phrases=("we are back" "greetings" "drift wane")
+lookalikes=("where are you" "we are black" "we want that" "see you back" "we are here" "meetings"
+            "good evening" "thank you" "drift away" "swift rain" "the freeway" "right away")
+{
+    echo '#JSGF V1.0;'
+    echo 'grammar phrases;'
+    printf 'public <utt> = %s' "${phrases[0]}"
+    for p in "${phrases[@]:1}" "${lookalikes[@]}"; do printf ' | %s' "$p"; done
+    echo ';'
+} > "$work/phrases.gram"
 
 # The production as it plays; the song with only the voice; the song without it.
+tune_tool="$build/tools/tune/driftwane-tune"
 "$build/app/driftwane" --render-audio "$work/mix.wav" >/dev/null
-song="$source_dir/assets/tune/driftwane.song"
-mkdir "$work/solo"
-cp "$source_dir"/assets/tune/patches/* "$work/solo/"
-for patch in "$work"/solo/*.patch; do
-    [[ $patch == */13-voice.patch ]] || sed -i 's/^route cc7 -> channel.volume 127/route cc7 -> channel.volume 64/' "$patch"
-done
-sed "s#^patches patches#patches $work/solo#" "$song" > "$work/solo.song"
-sed -e "s#^patches patches#patches $source_dir/assets/tune/patches#" -e '/^channel 16 /d' \
-    -e '/^bar /s/ we_are_back//; /^bar /s/ say_greetings//; /^bar /s/ say_name//' "$song" | sed -e '/^bar [0-9]*:$/d' > "$work/rest.song"
-for part in solo rest; do
-    "$build/tools/tune/driftwane-tune" build "$work/$part.song" -o "$work/$part.bin" >/dev/null
-    "$build/tools/tune/driftwane-tune" render "$work/$part.bin" -o "$work/$part.wav" --seconds 241.92 >/dev/null
-done
+"$tune_tool" build "$source_dir/assets/tune/driftwane.song" -o "$work/song.bin" >/dev/null 2>&1
+"$tune_tool" render "$work/song.bin" -o "$work/solo.wav" --solo 16 >/dev/null
+"$tune_tool" render "$work/song.bin" -o "$work/rest.wav" --mute 16 >/dev/null
 
+to_16k() { sox -D "$1" -r 16000 -c 1 -b 16 "$2" ${3:-} pad 0.5 0.5 2>/dev/null; }
+free() { pocketsphinx_continuous -infile "$1" -logfn /dev/null 2>/dev/null | tr '\n' ' '; }
+grammar() { pocketsphinx_continuous -infile "$1" -jsgf "$work/phrases.gram" -logfn /dev/null 2>/dev/null | tr '\n' ' '; }
+spotting() {  # spotting FILE: "phrase=N" for every phrase spotted, N the strictest threshold 1e-N
+    local e p out
+    declare -A strictest=()
+    for e in 80 60 50 40 30 25 20 15 10 5 0; do
+        for p in "${phrases[@]}" "${lookalikes[@]}"; do echo "$p /1e-$e/"; done > "$work/spot.txt"
+        out=" $(pocketsphinx_continuous -infile "$1" -kws "$work/spot.txt" -logfn /dev/null 2>/dev/null | tr '\n' ' ') "
+        for p in "${phrases[@]}" "${lookalikes[@]}"; do [[ $out == *" $p "* ]] && strictest[$p]=$e; done
+    done
+    for p in "${phrases[@]}" "${lookalikes[@]}"; do [[ -n ${strictest[$p]:-} ]] && printf '%s=%s  ' "$p" "${strictest[$p]}"; done
+    return 0
+}
 hear() {  # hear LABEL FILE [sox trim arguments]
-    sox "$2" -r 16000 -c 1 -b 16 "$work/16k.wav" ${3:-} pad 0.5 0.5 2>/dev/null
-    local lm gram
-    lm=$(pocketsphinx_continuous -infile "$work/16k.wav" -logfn /dev/null | tr '\n' ' ')
-    gram=$(pocketsphinx_continuous -infile "$work/16k.wav" -jsgf "$work/words.gram" -logfn /dev/null | tr '\n' ' ')
-    printf '  %-14s language model: %-24s grammar: %s\n' "$1" "${lm:-(nothing)}" "${gram:-(nothing)}"
+    to_16k "$2" "$work/16k.wav" "${3:-}"
+    local f g
+    f=$(free "$work/16k.wav"); g=$(grammar "$work/16k.wav")
+    printf '  %-26s free: %-26s phrases: %-14s spotting: %s\n' "$1" "${f:-(nothing)}" "${g:-(nothing)}" \
+        "$(spotting "$work/16k.wav")"
+}
+# Where the voice sounds: first and last 10 ms step within 40 dB of full scale, from START on.
+voice_extent() {  # voice_extent FILE START SECONDS -> "begin end"
+    sox "$1" -r 8000 -c 1 -t dat - trim "$2" "$3" 2>/dev/null | awk -v s="$2" '
+        !/^;/ { sum += $2 * $2; if (++n == 80) { if (sum / 80 > 1e-4) { if (first == "") first = k; last = k }
+                                              sum = 0; n = 0; ++k } }
+        END { printf "%.2f %.2f\n", s + first / 100, s + (last + 1) / 100 }'
 }
 band_db() { sox "$1" -n trim "$2" 0.1 sinc 300-4000 stats 2>&1 | awk '/RMS lev dB/ {print $4}'; }
-# The voice's lead over the rest, averaged over the 100 ms steps in which the voice is within
-# 20 dB of its loudest.
-lead_db() {  # lead_db START LENGTH
-    local t voice rest steps=() loudest=-200
-    for ((i = 0; i < ${2%.*}0 + 10; ++i)); do
-        t=$(awk -v s="$1" -v i="$i" 'BEGIN {printf "%.1f", s + i / 10}')
+lead_db() {  # lead_db BEGIN END: the voice over the rest, mean of the 100 ms steps in between
+    local t voice rest sum=0 n=0
+    for t in $(awk -v a="$1" -v b="$2" 'BEGIN {for (t = a; t + 0.1 <= b + 1e-9; t += 0.1) printf "%.2f ", t}'); do
         voice=$(band_db "$work/solo.wav" "$t"); rest=$(band_db "$work/rest.wav" "$t")
-        steps+=("$voice $rest")
-        loudest=$(awk -v a="$loudest" -v b="$voice" 'BEGIN {print (b > a && b != "-inf") ? b : a}')
+        [[ $voice == -inf || $rest == -inf ]] && continue
+        sum=$(awk -v s="$sum" -v v="$voice" -v r="$rest" 'BEGIN {print s + v - r}'); n=$((n + 1))
     done
-    printf '%s\n' "${steps[@]}" | awk -v top="$loudest" '$1 != "-inf" && $1 > top - 20 {sum += $1 - $2; n++}
-        END {printf "  the voice stands %.1f dB above the rest (300 Hz-4 kHz) over %d steps of 100 ms\n", sum / n, n}'
+    awk -v s="$sum" -v n="$n" 'BEGIN {printf "  the voice stands %.1f dB above the rest (300 Hz-4 kHz) over %d steps of 100 ms\n", s / n, n}'
 }
-# words, phoneme text, speed (frames per step), key, where the phrase starts in the render (s), length
-while IFS='|' read -r words text speed key start length; do
-    echo "\"$words\""
+
+# words, where the phrase's note starts in the render (s)
+while IFS='|' read -r words start; do
+    read -r begin end <<< "$(voice_extent "$work/solo.wav" "$start" 1.6)"
+    clip_start=$(awk -v b="$begin" 'BEGIN {printf "%.2f", b - 0.15}')
+    clip_length=$(awk -v b="$begin" -v e="$end" 'BEGIN {printf "%.2f", e - b + 0.3}')
+    echo "\"$words\": the voice sounds from $begin to $end s"
+    # espeak-ng at the level of our voice, from where ours begins, over the rest of the mix
+    # (its level is its RMS between its first and last sound, as ours is, but its peak stays 3 dB
+    # below full scale)
     espeak-ng -w "$work/control.wav" "$words"
-    hear control "$work/control.wav"
-    "$build/tools/speak/driftwane-speak" "$text" --speed "$speed" --note "$key" -o "$work/alone.wav" >/dev/null
-    hear alone "$work/alone.wav"
-    hear "as in the song" "$work/solo.wav" "trim $start $length"
-    hear "in the mix" "$work/mix.wav" "trim $start $length"
-    lead_db "$start" "$length"
+    sox "$work/control.wav" -r 44100 -c 2 -e floating-point "$work/control44.wav" \
+        silence 1 0.01 1% reverse silence 1 0.01 1% reverse
+    ours=$(sox "$work/solo.wav" -n trim "$begin" "$(awk -v b="$begin" -v e="$end" 'BEGIN {print e - b}')" stats 2>&1 | awk '/RMS lev dB/ {print $4}')
+    read -r theirs theirs_peak <<< "$(sox "$work/control44.wav" -n stats 2>&1 | awk '/RMS lev dB/ {r = $4} /Pk lev dB/ {p = $4} END {print r, p}')"
+    gain=$(awk -v a="$ours" -v b="$theirs" -v p="$theirs_peak" 'BEGIN {g = a - b; if (p + g > -3) g = -3 - p; print g}')
+    sox "$work/control44.wav" "$work/control_level.wav" gain "$gain" pad 0.15
+    sox "$work/rest.wav" -e floating-point "$work/rest_clip.wav" trim "$clip_start" "$clip_length"
+    sox -m -v 1 "$work/rest_clip.wav" -v 1 "$work/control_level.wav" "$work/control_mix.wav" trim 0 "$clip_length"
+    printf '  control level %.1f dB RMS (ours %.1f)\n' "$(awk -v t="$theirs" -v g="$gain" 'BEGIN {print t + g}')" "$ours"
+    hear "control alone" "$work/control.wav"
+    hear "control in the mix" "$work/control_mix.wav"
+    hear "ours alone" "$work/solo.wav" "trim $clip_start $clip_length"
+    hear "ours in the mix" "$work/mix.wav" "trim $clip_start $clip_length"
+    hear "the mix without the voice" "$work/rest_clip.wav"
+    lead_db "$begin" "$end"
 done <<'PHRASES'
-we are back|!wiyaarb3aek !|3|57|51.55|1.2
-greetings|griytihngz !|4|60|148.04|1.4
-drift wane|drihft weyn !|4|57|226.76|1.4
+we are back|51.55
+greetings|148.76
+drift wane|226.76
 PHRASES
