@@ -8,7 +8,9 @@ uniform float value2;
 const float PI = 3.14159265358979323846;
 
 // cos(2 PI turns) in fewer steps than the built-in: the turn reduced to a quarter about 0 or 0.5
-// (both exact in floats) and the cosine's series to the 12th power, whose remainder is below 1e-8 there.
+// (both exact in floats), then a polynomial to the 8th power fitted to the cosine over that quarter
+// (least squares at Chebyshev nodes), within 1.6e-7 of it in floats, as close as the series to the
+// 12th power (1.1e-7) with two terms less: the towers take six of these a step.
 float cos_turns(float turns)
 {
     float t = turns - floor(turns + 0.5);
@@ -16,8 +18,8 @@ float cos_turns(float turns)
     float side = step(0.25, a);
     float r = mix(a, 0.5 - a, side) * 6.283185307179586;
     float u = r * r;
-    float c = 1.0 + u * (-0.5 + u * (0.041666666666666664 + u * (-0.001388888888888889
-        + u * (2.48015873015873e-05 + u * (-2.755731922398589e-07 + u * 2.08767569878681e-09)))));
+    float c = 1.0 + u * (-0.49999930326851433 + u * (0.04166394753938126 + u * (-0.0013855658819335614
+        + u * 2.318905331631268e-05)));
     return c - 2.0 * side * c;
 }
 
