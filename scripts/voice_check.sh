@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Is the soundtrack's voice understood? A speech recognizer (pocketsphinx, US English model) listens
-# to each spoken phrase, and to espeak-ng saying the same words as a control, alone and in the mix:
-#   alone       our voice as the song plays it (every other channel muted) / espeak-ng on its own
-#   in the mix  the production's render / espeak-ng, at our voice's level, over the song without
-#               the voice (every other channel as the song plays it, ducks included)
+# to each spoken phrase, and to espeak-ng saying the same words as a control, under the same
+# conditions: the control is set to our voice's RMS, resampled the same way and heard with the same
+# settings, alone and over the same music.
+#   alone           our voice as the song plays it (every other channel muted) / espeak-ng
+#   over the rest   either voice added to the song without the voice (every other channel as the
+#                   song plays it, ducks included), the control starting where ours begins
+#   in the mix      the production's own render (its master stage also hears the voice)
+# Free recognition also hears every clip 6 dB lower: what it gets changes with the level. A clip
+# whose peak would pass full scale is turned down as a whole, voice and music together.
 # Each clip is the phrase as the voice sounds it (10 ms steps within 40 dB of full scale) with
 # 0.15 s either side. Three ways of listening:
-#   free      the general language model, a listener who does not know the words
+#   free      the general language model, a listener who does not know the words; the summary
+#             counts the phrase's own words (we, are, back, greetings, drift, wane) in what it hears
 #   phrases   a grammar of the three phrases and twelve look-alikes ("meetings", "drift away"...),
 #             a listener who knows the lyrics and must tell them from near misses
 #   spotting  keyword spotting: for each phrase of the grammar the strictest threshold 1e-N at
-#             which it is still spotted (N from 80 down to 0: the smaller N, the surer); "the mix
+#             which it is still spotted (N from 80 down to 0: the smaller N, the surer); "the music
 #             without the voice" shows what the music alone sets off
-# It also prints how far the voice stands above the rest between 300 Hz and 4 kHz.
+# It also prints how long each phrase sounds and how far the voice stands above the rest between
+# 300 Hz and 4 kHz.
 #   scripts/voice_check.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 build=${1:-build}
@@ -41,7 +48,12 @@ tune_tool="$build/tools/tune/driftwane-tune"
 "$tune_tool" render "$work/song.bin" -o "$work/solo.wav" --solo 16 >/dev/null
 "$tune_tool" render "$work/song.bin" -o "$work/rest.wav" --mute 16 >/dev/null
 
-to_16k() { sox -D "$1" -r 16000 -c 1 -b 16 "$2" ${3:-} pad 0.5 0.5 2>/dev/null; }
+to_16k() {  # to_16k IN OUT [sox trim arguments]: mono 16 kHz, no dither; a clip past full scale is turned down whole
+    sox "$1" -e floating-point -c 1 "$work/mono.wav" ${3:-} 2>/dev/null
+    local peak; peak=$(sox "$work/mono.wav" -n stats 2>&1 | awk '/Pk lev dB/ {print $4}')
+    sox -D "$work/mono.wav" -r 16000 -b 16 "$2" $(awk -v p="$peak" 'BEGIN {if (p > -0.5) printf "gain %.2f", -0.5 - p}') \
+        pad 0.5 0.5 2>/dev/null
+}
 free() { pocketsphinx_continuous -infile "$1" -logfn /dev/null 2>/dev/null | tr '\n' ' '; }
 grammar() { pocketsphinx_continuous -infile "$1" -jsgf "$work/phrases.gram" -logfn /dev/null 2>/dev/null | tr '\n' ' '; }
 spotting() {  # spotting FILE: "phrase=N" for every phrase spotted, N the strictest threshold 1e-N
@@ -55,12 +67,21 @@ spotting() {  # spotting FILE: "phrase=N" for every phrase spotted, N the strict
     for p in "${phrases[@]}" "${lookalikes[@]}"; do [[ -n ${strictest[$p]:-} ]] && printf '%s=%s  ' "$p" "${strictest[$p]}"; done
     return 0
 }
-hear() {  # hear LABEL FILE [sox trim arguments]
+declare -A heard=() heard_down=()  # words of the phrases heard by free recognition, per condition
+count_words() {  # count_words HEARD WORDS...: how many of WORDS are in HEARD
+    local n=0 w; for w in "${@:2}"; do [[ " $1 " == *" $w "* ]] && n=$((n + 1)); done; echo "$n"
+}
+hear() {  # hear LABEL FILE [sox trim arguments]; $words: the phrase being heard
     to_16k "$2" "$work/16k.wav" "${3:-}"
-    local f g
+    local f f6 g n n6
     f=$(free "$work/16k.wav"); g=$(grammar "$work/16k.wav")
-    printf '  %-26s free: %-26s phrases: %-14s spotting: %s\n' "$1" "${f:-(nothing)}" "${g:-(nothing)}" \
-        "$(spotting "$work/16k.wav")"
+    sox "$work/16k.wav" "$work/16k_down.wav" gain -6
+    f6=$(free "$work/16k_down.wav")
+    # shellcheck disable=SC2086  # the phrase's words, one by one
+    n=$(count_words "$f" $words); n6=$(count_words "$f6" $words)
+    heard[$1]=$(( ${heard[$1]:-0} + n )); heard_down[$1]=$(( ${heard_down[$1]:-0} + n6 ))
+    printf '  %-27s free: %-22s (%d) 6 dB lower: %-22s (%d) phrases: %-14s spotting: %s\n' "$1" "${f:-(nothing)}" \
+        "$n" "${f6:-(nothing)}" "$n6" "${g:-(nothing)}" "$(spotting "$work/16k.wav")"
 }
 # Where the voice sounds: first and last 10 ms step within 40 dB of full scale, from START on.
 voice_extent() {  # voice_extent FILE START SECONDS -> "begin end"
@@ -85,28 +106,36 @@ while IFS='|' read -r words start; do
     read -r begin end <<< "$(voice_extent "$work/solo.wav" "$start" 1.6)"
     clip_start=$(awk -v b="$begin" 'BEGIN {printf "%.2f", b - 0.15}')
     clip_length=$(awk -v b="$begin" -v e="$end" 'BEGIN {printf "%.2f", e - b + 0.3}')
-    echo "\"$words\": the voice sounds from $begin to $end s"
-    # espeak-ng at the level of our voice, from where ours begins, over the rest of the mix
-    # (its level is its RMS between its first and last sound, as ours is, but its peak stays 3 dB
-    # below full scale)
+    printf '"%s": the voice sounds from %s to %s s (%.2f s)\n' "$words" "$begin" "$end" \
+        "$(awk -v b="$begin" -v e="$end" 'BEGIN {print e - b}')"
+    # espeak-ng at the RMS of our voice (both between their first and last sound), at 44.1 kHz as
+    # ours is, from where ours begins
     espeak-ng -w "$work/control.wav" "$words"
     sox "$work/control.wav" -r 44100 -c 2 -e floating-point "$work/control44.wav" \
         silence 1 0.01 1% reverse silence 1 0.01 1% reverse
     ours=$(sox "$work/solo.wav" -n trim "$begin" "$(awk -v b="$begin" -v e="$end" 'BEGIN {print e - b}')" stats 2>&1 | awk '/RMS lev dB/ {print $4}')
+    # (its peaks, higher than ours at the same RMS, stay just below full scale)
     read -r theirs theirs_peak <<< "$(sox "$work/control44.wav" -n stats 2>&1 | awk '/RMS lev dB/ {r = $4} /Pk lev dB/ {p = $4} END {print r, p}')"
-    gain=$(awk -v a="$ours" -v b="$theirs" -v p="$theirs_peak" 'BEGIN {g = a - b; if (p + g > -3) g = -3 - p; print g}')
-    sox "$work/control44.wav" "$work/control_level.wav" gain "$gain" pad 0.15
+    gain=$(awk -v a="$ours" -v b="$theirs" -v p="$theirs_peak" 'BEGIN {g = a - b; if (p + g > -0.1) g = -0.1 - p; print g}')
+    sox "$work/control44.wav" "$work/control_level.wav" gain "$gain" pad 0.15 0.15
     sox "$work/rest.wav" -e floating-point "$work/rest_clip.wav" trim "$clip_start" "$clip_length"
+    sox "$work/solo.wav" -e floating-point "$work/solo_clip.wav" trim "$clip_start" "$clip_length"
     sox -m -v 1 "$work/rest_clip.wav" -v 1 "$work/control_level.wav" "$work/control_mix.wav" trim 0 "$clip_length"
+    sox -m -v 1 "$work/rest_clip.wav" -v 1 "$work/solo_clip.wav" "$work/ours_mix.wav"
     printf '  control level %.1f dB RMS (ours %.1f)\n' "$(awk -v t="$theirs" -v g="$gain" 'BEGIN {print t + g}')" "$ours"
-    hear "control alone" "$work/control.wav"
-    hear "control in the mix" "$work/control_mix.wav"
-    hear "ours alone" "$work/solo.wav" "trim $clip_start $clip_length"
+    hear "control alone" "$work/control_level.wav"
+    hear "ours alone" "$work/solo_clip.wav"
+    hear "control over the rest" "$work/control_mix.wav"
+    hear "ours over the rest" "$work/ours_mix.wav"
     hear "ours in the mix" "$work/mix.wav" "trim $clip_start $clip_length"
-    hear "the mix without the voice" "$work/rest_clip.wav"
+    hear "the music without the voice" "$work/rest_clip.wav"
     lead_db "$begin" "$end"
 done <<'PHRASES'
 we are back|51.55
 greetings|148.76
 drift wane|226.76
 PHRASES
+echo "free recognition, words of the phrases heard (of 6), at the render's level / 6 dB lower:"
+for condition in "control alone" "ours alone" "control over the rest" "ours over the rest" "ours in the mix"; do
+    printf '  %-22s %d / %d\n' "$condition" "${heard[$condition]}" "${heard_down[$condition]}"
+done

@@ -167,9 +167,9 @@ TEST(SoundtrackTune, SyncPointsOfTheScreens) {
     std::vector<std::string> texts;
     ASSERT_TRUE(read_speech_block(shipped().speech, texts));
     ASSERT_FALSE(texts.empty());
-    // "we are back", waiting for that note; blanks between its words are short pauses
+    // "we are back", waiting for that note; blanks are short pauses and counts stretch a phoneme
     std::string words = texts[0];
-    std::erase(words, ' ');
+    std::erase_if(words, [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
     EXPECT_EQ(words.rfind("!wiyaarb", 0), 0u) << texts[0];
 }
 
