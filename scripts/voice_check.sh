@@ -75,7 +75,7 @@ hear() {  # hear LABEL FILE [sox trim arguments]; $words: the phrase being heard
     to_16k "$2" "$work/16k.wav" "${3:-}"
     local f f6 g n n6
     f=$(free "$work/16k.wav"); g=$(grammar "$work/16k.wav")
-    sox "$work/16k.wav" "$work/16k_down.wav" gain -6
+    sox -D "$work/16k.wav" "$work/16k_down.wav" gain -6
     f6=$(free "$work/16k_down.wav")
     # shellcheck disable=SC2086  # the phrase's words, one by one
     n=$(count_words "$f" $words); n6=$(count_words "$f6" $words)
