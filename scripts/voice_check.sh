@@ -8,7 +8,8 @@
 #                   song plays it, ducks included), the control starting where ours begins
 #   in the mix      the production's own render (its master stage also hears the voice)
 # Free recognition also hears every clip 6 dB lower: what it gets changes with the level. A clip
-# whose peak would pass full scale is turned down as a whole, voice and music together.
+# whose peak would pass full scale (the control's peaks are higher than ours at the same RMS) is
+# turned down as a whole, voice and music together.
 # Each clip is the phrase as the voice sounds it (10 ms steps within 40 dB of full scale) with
 # 0.15 s either side. Three ways of listening:
 #   free      the general language model, a listener who does not know the words; the summary
@@ -48,10 +49,13 @@ tune_tool="$build/tools/tune/driftwane-tune"
 "$tune_tool" render "$work/song.bin" -o "$work/solo.wav" --solo 16 >/dev/null
 "$tune_tool" render "$work/song.bin" -o "$work/rest.wav" --mute 16 >/dev/null
 
-to_16k() {  # to_16k IN OUT [sox trim arguments]: mono 16 kHz, no dither; a clip past full scale is turned down whole
+# to_16k IN OUT [sox effects] [GAIN_DB]: mono 16 kHz without dither, GAIN_DB up (for the mixes, made
+# at half level so that the sum cannot clip) as far as the peak stays below full scale
+to_16k() {
     sox "$1" -e floating-point -c 1 "$work/mono.wav" ${3:-} 2>/dev/null
     local peak; peak=$(sox "$work/mono.wav" -n stats 2>&1 | awk '/Pk lev dB/ {print $4}')
-    sox -D "$work/mono.wav" -r 16000 -b 16 "$2" $(awk -v p="$peak" 'BEGIN {if (p > -0.5) printf "gain %.2f", -0.5 - p}') \
+    sox -D "$work/mono.wav" -r 16000 -b 16 "$2" \
+        gain "$(awk -v p="$peak" -v g="${4:-0}" 'BEGIN {if (p + g > -0.5) g = -0.5 - p; printf "%.2f", g}')" \
         pad 0.5 0.5 2>/dev/null
 }
 free() { pocketsphinx_continuous -infile "$1" -logfn /dev/null 2>/dev/null | tr '\n' ' '; }
@@ -71,8 +75,8 @@ declare -A heard=() heard_down=()  # words of the phrases heard by free recognit
 count_words() {  # count_words HEARD WORDS...: how many of WORDS are in HEARD
     local n=0 w; for w in "${@:2}"; do [[ " $1 " == *" $w "* ]] && n=$((n + 1)); done; echo "$n"
 }
-hear() {  # hear LABEL FILE [sox trim arguments]; $words: the phrase being heard
-    to_16k "$2" "$work/16k.wav" "${3:-}"
+hear() {  # hear LABEL FILE [sox effects] [GAIN_DB]; $words: the phrase being heard
+    to_16k "$2" "$work/16k.wav" "${3:-}" "${4:-0}"
     local f f6 g n n6
     f=$(free "$work/16k.wav"); g=$(grammar "$work/16k.wav")
     sox -D "$work/16k.wav" "$work/16k_down.wav" gain -6
@@ -120,13 +124,13 @@ while IFS='|' read -r words start; do
     sox "$work/control44.wav" "$work/control_level.wav" gain "$gain" pad 0.15 0.15
     sox "$work/rest.wav" -e floating-point "$work/rest_clip.wav" trim "$clip_start" "$clip_length"
     sox "$work/solo.wav" -e floating-point "$work/solo_clip.wav" trim "$clip_start" "$clip_length"
-    sox -m -v 1 "$work/rest_clip.wav" -v 1 "$work/control_level.wav" "$work/control_mix.wav" trim 0 "$clip_length"
-    sox -m -v 1 "$work/rest_clip.wav" -v 1 "$work/solo_clip.wav" "$work/ours_mix.wav"
+    sox -m -v 0.5 "$work/rest_clip.wav" -v 0.5 "$work/control_level.wav" "$work/control_mix.wav" trim 0 "$clip_length"
+    sox -m -v 0.5 "$work/rest_clip.wav" -v 0.5 "$work/solo_clip.wav" "$work/ours_mix.wav"
     printf '  control level %.1f dB RMS (ours %.1f)\n' "$(awk -v t="$theirs" -v g="$gain" 'BEGIN {print t + g}')" "$ours"
     hear "control alone" "$work/control_level.wav"
     hear "ours alone" "$work/solo_clip.wav"
-    hear "control over the rest" "$work/control_mix.wav"
-    hear "ours over the rest" "$work/ours_mix.wav"
+    hear "control over the rest" "$work/control_mix.wav" "" 6.02
+    hear "ours over the rest" "$work/ours_mix.wav" "" 6.02
     hear "ours in the mix" "$work/mix.wav" "trim $clip_start $clip_length"
     hear "the music without the voice" "$work/rest_clip.wav"
     lead_db "$begin" "$end"
