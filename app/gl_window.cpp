@@ -5,7 +5,6 @@
 #include "app/icon.h"
 #include "app/window_proc.h"
 #include "director/director.h"
-#include "gl/atlas.h"
 #include "gl/gl_resources.h"
 #include "gl/shell_state.h"
 #include "platform/frame_timer.h"
@@ -47,11 +46,7 @@ bool create_gl_window(const char* title, const WindowRequest& request, const Sta
     const int w = shell.window_width, h = shell.window_height;
 
     // 2-3. Frame statistics, scale and layout, and the precomputed geometry.
-    reset_frame_statistics();
-    shell.layout = compute_screen_layout(w, h);
-    make_corner_fan(shell.layout.corner_radius);
-    make_triangle_figure(shell.layout.triangle_size);
-    build_atlas_quads(shell.layout);
+    set_up_window_geometry(w, h);
 
     // 4. The pixel format request.
     platform::PixelFormat format;

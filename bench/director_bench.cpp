@@ -20,7 +20,7 @@
 #include "gl/gl_resources.h"
 #include "gl/shell_state.h"
 #include "gl/startup.h"
-#include "platform/platform.h"
+#include "platform/plain_gl_window.h"
 
 namespace {
 
@@ -41,27 +41,9 @@ MusicLink clock_link() {
 void no_music() {}
 
 bool open_window() {
-    const auto& os = platform::backend();
-    platform::WindowClassDesc window_class;
-    window_class.name = "director_bench";
-    if (!os.register_window_class(window_class)) return false;
-    platform::WindowDesc desc;
-    desc.class_name = "director_bench";
-    desc.title = "Quillmoth - Driftwane";
-    desc.client_width = 1280;
-    desc.client_height = 720;
-    platform::Window* window = os.create_window(desc, platform::PixelFormat{});
-    if (!window) return false;
-    platform::DeviceContext* dc = os.get_device_context(window);
-    platform::GlContext* context = dc ? os.create_gl_context(dc) : nullptr;
-    if (!context || !os.make_current(dc, context)) return false;
-    shell.window_width = 1280;
-    shell.window_height = 720;
-    shell.layout = compute_screen_layout(1280, 720);
-    reset_frame_statistics();
-    make_corner_fan(shell.layout.corner_radius);
-    make_triangle_figure(shell.layout.triangle_size);
-    build_atlas_quads(shell.layout);
+    static platform::PlainGlWindow window;  // open until the process ends
+    if (!platform::open_plain_gl_window(window, "director_bench", "Quillmoth - Driftwane", 1280, 720)) return false;
+    set_up_window_geometry(1280, 720);
     resources.source_lookup = builtin_shader_source;
     return init_demo(StartupHooks{director_set_up_schedule, no_music, no_music});
 }

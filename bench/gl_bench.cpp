@@ -11,7 +11,7 @@
 #include "gl/random.h"
 #include "gl/shell_state.h"
 #include "gl/targets.h"
-#include "platform/platform.h"
+#include "platform/plain_gl_window.h"
 
 namespace {
 
@@ -40,19 +40,8 @@ void glsl_side_of_startup(benchmark::State& state) {
 BENCHMARK(glsl_side_of_startup)->Unit(benchmark::kMillisecond);
 
 bool open_context() {
-    const auto& os = platform::backend();
-    platform::WindowClassDesc window_class;
-    window_class.name = "gl_bench";
-    if (!os.register_window_class(window_class)) return false;
-    platform::WindowDesc desc;
-    desc.class_name = "gl_bench";
-    desc.title = "gl bench";
-    desc.client_width = 64;
-    desc.client_height = 36;
-    platform::Window* window = os.create_window(desc, platform::PixelFormat{});
-    platform::DeviceContext* dc = window ? os.get_device_context(window) : nullptr;
-    platform::GlContext* context = dc ? os.create_gl_context(dc) : nullptr;
-    if (!context || !os.make_current(dc, context)) return false;
+    static platform::PlainGlWindow window;  // open until the process ends
+    if (!platform::open_plain_gl_window(window, "gl_bench", "gl bench", 64, 36)) return false;
     try {
         resources.load_gl_entry_points();
     } catch (...) {

@@ -12,6 +12,10 @@ void make_corner_fan(int radius);
 // The three-triangle figure: outer radius size, inner radius size / 2 (pixels).
 void make_triangle_figure(int size);
 
+// A window of width x height: the shell's size, scale and layout, the geometry drawn at that scale
+// and fresh frame statistics, as window creation sets them before the first frame.
+void set_up_window_geometry(int width, int height);
+
 // Computes the screen end times and sets up schedule position 0 (effect 0).
 void director_set_up_schedule();
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "director/director.h"
+#include "gl/atlas.h"
+#include "gl/shell_state.h"
 
 int corner_fan[corner_fan_vertices * 2];
 float triangle_figure[triangle_figure_vertices * 2];
@@ -44,4 +46,14 @@ void make_triangle_figure(int size) {
         triangle_figure[2 * i] = order[i].x;
         triangle_figure[2 * i + 1] = order[i].y;
     }
+}
+
+void set_up_window_geometry(int width, int height) {
+    shell.window_width = width;
+    shell.window_height = height;
+    reset_frame_statistics();
+    shell.layout = compute_screen_layout(width, height);
+    make_corner_fan(shell.layout.corner_radius);
+    make_triangle_figure(shell.layout.triangle_size);
+    build_atlas_quads(shell.layout);
 }

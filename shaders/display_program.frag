@@ -37,9 +37,27 @@ vec3 fetch(vec2 u)
     return texture2D(texture, u).rgb * (inside.x * inside.y);
 }
 
+// The grain multiplies a sine by 43758.5453, so a last-bit difference in the sine's argument or
+// in the sine itself gives unrelated noise. Every step below is a plain rounding add, multiply or
+// floor that any rasterizer computes alike, where the built-in sine is each driver's own
+// approximation. The half turns are taken off in three parts whose products with k are exact
+// (k below 2^14), then the series to the 13th power, whose remainder is below 1e-9 on the half turn.
+float sine(float a)
+{
+    float k = floor(a * 0.3183098861837907 + 0.5);
+    float r = a - k * 3.140625;
+    r = r - k * 9.670257568359375e-04;
+    r = r - k * 6.278329573009626e-07;
+    float u = r * r;
+    float s = r * (1.0 + u * (-0.16666666666666666 + u * (0.008333333333333333 + u * (-1.984126984126984e-04
+        + u * (2.7557319223985893e-06 + u * (-2.505210838544172e-08 + u * 1.6059043836821613e-10))))));
+    float odd = k - 2.0 * floor(0.5 * k);
+    return s - 2.0 * odd * s;
+}
+
 float random(vec2 v)
 {
-    return fract(sin(v.x * 12.9898 + v.y * 78.233) * 43758.5453);
+    return fract(sine(v.x * 12.9898 + v.y * 78.233) * 43758.5453);
 }
 
 void main()
@@ -55,8 +73,13 @@ void main()
     vec2 z1 = p * (1.5 - 0.528 * bulge) - 0.5;
     vec2 z2 = p * (1.5 - 0.532 * bulge) - 0.5;
     float g = 32.0 * (2.0 - cos_turns((0.5 + z.x) * lens_turns) - cos_turns((0.5 + z.y) * lens_turns));
-    float rnd1 = random(vec2(p.x + time, p.y - time));
-    float rnd2 = random(vec2(p.x - time, p.y + time));
+    // The grain's p from the pixel's centre, which is exact, rather than the interpolated coordinate,
+    // which each rasterizer rounds its own way.
+    vec2 size = vec2(float(screen_w), float(screen_h));
+    vec2 centre = (2.0 * gl_FragCoord.xy - size) / size;
+    centre.y = centre.y + 0.025 * sync;
+    float rnd1 = random(vec2(centre.x + time, centre.y - time));
+    float rnd2 = random(vec2(centre.x - time, centre.y + time));
     float dy = rnd1 * (4.0 + 4.0 * sync) / float(screen_h);
     vec3 source = fetch(z);
     vec3 glass1 = fetch(z1);

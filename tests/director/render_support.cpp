@@ -18,13 +18,12 @@
 #include "gl/startup.h"
 #include "gl/targets.h"
 #include "platform/frame_timer.h"
+#include "platform/plain_gl_window.h"
 #include "platform/platform.h"
 
 namespace {
 
-platform::Window* window = nullptr;
-platform::DeviceContext* device_context = nullptr;
-platform::GlContext* context = nullptr;
+platform::PlainGlWindow window;
 
 double audio_seconds = 0.0;
 
@@ -45,47 +44,17 @@ void no_music() {}
 }  // namespace
 
 bool open_production_window(int width, int height) {
-    const auto& os = platform::backend();
-    platform::WindowClassDesc window_class;
-    window_class.name = "director_test";
-    if (!os.register_window_class(window_class)) return false;
-    platform::WindowDesc desc;
-    desc.class_name = "director_test";
-    desc.title = "Quillmoth - Driftwane";
-    desc.client_width = width;
-    desc.client_height = height;
-    window = os.create_window(desc, platform::PixelFormat{});
-    if (!window) return false;
-    device_context = os.get_device_context(window);
-    context = device_context ? os.create_gl_context(device_context) : nullptr;
-    if (!context || !os.make_current(device_context, context)) return false;
-
+    if (!platform::open_plain_gl_window(window, "director_test", "Quillmoth - Driftwane", width, height)) return false;
     shell = ShellState{};
-    shell.window_width = width;
-    shell.window_height = height;
-    shell.layout = compute_screen_layout(width, height);
-    reset_frame_statistics();
-    make_corner_fan(shell.layout.corner_radius);
-    make_triangle_figure(shell.layout.triangle_size);
-    build_atlas_quads(shell.layout);
+    set_up_window_geometry(width, height);
     resources.source_lookup = builtin_shader_source;
     const StartupHooks hooks{director_set_up_schedule, no_music, no_music};
     return init_demo(hooks);
 }
 
 void close_production_window() {
-    const auto& os = platform::backend();
-    if (context) {
-        release_gl_resources();
-        os.make_current(nullptr, nullptr);
-        os.delete_gl_context(context);
-        context = nullptr;
-    }
-    if (device_context) os.release_device_context(window, device_context);
-    device_context = nullptr;
-    if (window) os.destroy_window(window);
-    window = nullptr;
-    os.unregister_window_class("director_test");
+    if (window.context) release_gl_resources();
+    platform::close_plain_gl_window(window);
     delete frame_timer;
     frame_timer = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "gl/gl_resources.h"
 #include "gl/shell_state.h"
 #include "gl/startup.h"
+#include "platform/plain_gl_window.h"
 
 // Under AddressSanitizer: the GL driver and SDL keep allocations past exit from modules the leak
 // checker can neither name nor suppress, so leak checking is off in the rendering tests. Our own
@@ -23,27 +24,12 @@ void PrintTo(const Rgb& c, std::ostream* os) {
 
 namespace {
 
-platform::Window* window = nullptr;
-platform::DeviceContext* device_context = nullptr;
-platform::GlContext* context = nullptr;
+platform::PlainGlWindow window;
 
 }  // namespace
 
 bool open_test_window(int width, int height) {
-    const auto& os = platform::backend();
-    platform::WindowClassDesc window_class;
-    window_class.name = "gl_test";
-    if (!os.register_window_class(window_class)) return false;
-    platform::WindowDesc desc;
-    desc.class_name = "gl_test";
-    desc.title = "gl test";
-    desc.client_width = width;
-    desc.client_height = height;
-    window = os.create_window(desc, platform::PixelFormat{});
-    if (!window) return false;
-    device_context = os.get_device_context(window);
-    context = device_context ? os.create_gl_context(device_context) : nullptr;
-    if (!context || !os.make_current(device_context, context)) return false;
+    if (!platform::open_plain_gl_window(window, "gl_test", "gl test", width, height)) return false;
     shell.window_width = width;
     shell.window_height = height;
     shell.layout = compute_screen_layout(width, height);
@@ -52,18 +38,8 @@ bool open_test_window(int width, int height) {
 }
 
 void close_test_window() {
-    const auto& os = platform::backend();
-    if (context) {
-        release_gl_resources();
-        os.make_current(nullptr, nullptr);
-        os.delete_gl_context(context);
-        context = nullptr;
-    }
-    if (device_context) os.release_device_context(window, device_context);
-    device_context = nullptr;
-    if (window) os.destroy_window(window);
-    window = nullptr;
-    os.unregister_window_class("gl_test");
+    if (window.context) release_gl_resources();
+    platform::close_plain_gl_window(window);
 }
 
 Picture read_framebuffer(int x, int y, int w, int h) {

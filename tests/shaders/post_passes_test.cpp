@@ -305,10 +305,34 @@ struct DisplayUniforms {
     int screen_w = 1280, screen_h = 720;
 };
 
-// The monitor look. *ambiguous is set where the GPU may round a fetch either way. The noise
-// function is a hash of sin() at large arguments, which no two implementations round alike: the
-// reference matches only where it cancels or does not matter (see the scanline test).
-Rgba display_reference(const Image& image, glsl::vec2 q, const DisplayUniforms& u, bool* ambiguous, bool* outside) {
+// The display pass's sine for its grain in the same float steps: a half-turn reduction in three
+// parts and the series to the 13th power. The grain multiplies it by 43758.5453 and keeps the
+// fraction, so only the same steps give the same grain; the test below holds it to the true sine.
+float grain_sine(float a) {
+    float k = std::floor(a * 0.3183098861837907f + 0.5f);
+    float r = a - k * 3.140625f;
+    r = r - k * 9.670257568359375e-04f;
+    r = r - k * 6.278329573009626e-07f;
+    float u = r * r;
+    float s = r * (1.0f + u * (-0.16666666666666666f + u * (0.008333333333333333f + u * (-1.984126984126984e-04f
+        + u * (2.7557319223985893e-06f + u * (-2.505210838544172e-08f + u * 1.6059043836821613e-10f))))));
+    float odd = k - 2.0f * std::floor(0.5f * k);
+    return s - 2.0f * odd * s;
+}
+
+TEST(GrainSine, IsTheSineToWithinThreeUnitsOfTheLastPlaceOverTheArgumentsTheGrainSees) {
+    // The grain's argument reaches about 91 x (the screen time + 1) either way.
+    for (float a = -30000.0f; a <= 30000.0f; a += 0.37f) {
+        ASSERT_NEAR(grain_sine(a), std::sin(double(a)), 2e-7) << a;
+    }
+}
+
+// The monitor look at pixel (x, y) of a width x height window. *ambiguous is set where the GPU may
+// round a fetch either way. The grain's argument comes from the pixel's centre in the pass's float
+// steps, and its sine is the pass's own.
+Rgba display_reference(const Image& image, int x, int y, int width, int height, const DisplayUniforms& u,
+                       bool* ambiguous, bool* outside) {
+    glsl::vec2 q = tc_at(x, y, width, height);
     float lens = PI / (u.deform + 0.0625f * u.sync);
     auto zoom = [&](glsl::vec2 p, float r) {
         float z = 1.5f - r * std::cos(p.x * PI / lens) - r * std::cos(p.y * PI / lens);
@@ -328,16 +352,18 @@ Rgba display_reference(const Image& image, glsl::vec2 q, const DisplayUniforms& 
         return image.sample(u.x, u.y, ambiguous);
     };
     auto random = [&](glsl::vec2 v) {
-        float s = std::sin(v.x * 12.9898f + v.y * 78.233f) * 43758.5453f;
-        float r = s - std::floor(s);
-        return r;
+        float a = v.x * 12.9898f + v.y * 78.233f;
+        float s = grain_sine(a) * 43758.5453f;
+        return s - std::floor(s);
     };
     glsl::vec2 p{-1.0f + 2.0f * q.x, -1.0f + 2.0f * q.y};
     p.y = p.y + 0.025f * u.sync;
+    const float w = float(width), h = float(height);
+    glsl::vec2 centre{(2.0f * (x + 0.5f) - w) / w, (2.0f * (y + 0.5f) - h) / h + 0.025f * u.sync};
     glsl::vec2 z = zoom(p, 0.525f);
     float g = 32.0f * (2.0f - std::cos(PI / lens / 2.0f + z.x * PI / lens) - std::cos(PI / lens / 2.0f + z.y * PI / lens));
-    float rnd1 = random({p.x + u.time, p.y - u.time});
-    float rnd2 = random({p.x - u.time, p.y + u.time});
+    float rnd1 = random({centre.x + u.time, centre.y - u.time});
+    float rnd2 = random({centre.x - u.time, centre.y + u.time});
     float dy = rnd1 * (4.0f + 4.0f * u.sync) / float(u.screen_h);
     Rgba source = fetch(z), glass1 = fetch(zoom(p, 0.528f)), glass2 = fetch(zoom(p, 0.532f));
     float v = u.value * g;
@@ -393,7 +419,7 @@ TEST_F(PostPassTest, DisplayWithoutScanlinesIsTheStatedSumTimesTheVignette) {
         int black_outside = 0;
         pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
             bool ambiguous = false, outside = false;
-            Rgba out = display_reference(image, tc_at(x, y, width, height), c.uniforms, &ambiguous, &outside);
+            Rgba out = display_reference(image, x, y, width, height, c.uniforms, &ambiguous, &outside);
             if (ambiguous) return std::nullopt;
             if (outside && out[0] == 0.0f && out[1] == 0.0f && out[2] == 0.0f) {
                 ++black_outside;
@@ -410,13 +436,12 @@ TEST_F(PostPassTest, DisplayWithoutScanlinesIsTheStatedSumTimesTheVignette) {
     }
 }
 
-// The path the composition runs (scanline on): fringes, noise taps and the two scanline patterns.
-// At time 0 the two noise values are the same hash of the same point, so their difference is
-// exactly 0 on any GPU; the picture varies only across, so the random vertical offset of the
-// noise taps changes nothing away from the top and bottom border.
-TEST_F(PostPassTest, DisplayWithScanlinesAddsFringesAndLines) {
-    DisplayUniforms u;
-    u.deform = 0.9f, u.sync = 0.3f, u.flash = 0.1f, u.time = 0.0f, u.scanline = true;
+// The path the composition runs (scanline on): fringes, noise taps, grain and the two scanline
+// patterns. The picture varies only across, so the random vertical offset of the noise taps
+// changes nothing away from the top and bottom border, and the grain shows as it is. At time 0
+// its two hashes are of the same point and cancel; later, with arguments in the hundreds and
+// thousands, only a grain computed alike on every rasterizer matches the reference.
+TEST_F(PostPassTest, DisplayWithScanlinesAddsFringesGrainAndLines) {
     const int width = 32, height = 18;
     Image columns{8, 8, std::vector<uint8_t>(8 * 8 * 4)};
     for (int y = 0; y < 8; ++y) {
@@ -426,16 +451,23 @@ TEST_F(PostPassTest, DisplayWithScanlinesAddsFringesAndLines) {
         }
     }
     bind(columns, 0);
-    for (float value : {0.0f, 24.0f / 1280.0f}) {  // no fringes; fringes wide enough to reach other texels
-        SCOPED_TRACE(value);
-        u.value = value;
+    struct ScanlineCase {
+        float value, time;
+    };
+    // No fringes, then fringes wide enough to reach other texels; the time as far as a screen runs.
+    for (ScanlineCase c : {ScanlineCase{0.0f, 0.0f}, {24.0f / 1280.0f, 0.0f}, {0.0f, 7.25f}, {24.0f / 1280.0f, 41.3f}}) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value << " time " << c.time);
+        DisplayUniforms u;
+        u.deform = 0.9f, u.sync = 0.3f, u.flash = 0.1f, u.scanline = true;
+        u.value = c.value, u.time = c.time;
+        u.screen_w = width, u.screen_h = height;  // the pass covers the whole window, as in the program
         GLuint p = program(320);
         auto pixels = gl_harness::render(p, display_uniforms(u), width, height, width, height);
         glDeleteProgram(p);
         program_ = 0;
         pixel_check::expect_match(pixels, width, height, [&](int x, int y) -> std::optional<Rgba> {
             bool ambiguous = false, outside = false;
-            Rgba out = display_reference(columns, tc_at(x, y, width, height), u, &ambiguous, &outside);
+            Rgba out = display_reference(columns, x, y, width, height, u, &ambiguous, &outside);
             if (ambiguous) return std::nullopt;
             return out;
         }, 2, 0.6f);

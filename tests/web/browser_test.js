@@ -43,18 +43,8 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The display pass's grain drawn as its mean, as the native program does with grain_free_gl.cpp.
-function grainFree() {
-  const grain = 'fract(sin(v.x * 12.9898 + v.y * 78.233) * 43758.5453)';
-  const shaderSource = WebGLRenderingContext.prototype.shaderSource;
-  WebGLRenderingContext.prototype.shaderSource = function (shader, text) {
-    return shaderSource.call(this, shader, text.split(grain).join('0.5'));
-  };
-}
-
-async function openPage(browser, url, problems, initScript) {
+async function openPage(browser, url, problems) {
   const page = await browser.newPage({viewport: {width: 1280, height: 720}});
-  if (initScript) await page.addInitScript(initScript);
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.goto(url);
@@ -83,24 +73,7 @@ async function stillPsnr(page, referenceUrl) {
     let sum = 0;
     for (let i = 0; i < a.length; i += 4)
       for (let c = 0; c < 3; ++c) sum += (a[i + c] - b[i + c]) ** 2;
-    // The same over 4 x 4 blocks averaged: the monitor pass's per-pixel noise (a hash of a sine,
-    // which magnifies the rasterizers' last-bit differences into other noise) averages out, what
-    // the screens draw stays.
-    let blockSum = 0;
-    for (let y = 0; y + 4 <= h; y += 4)
-      for (let x = 0; x + 4 <= w; x += 4)
-        for (let c = 0; c < 3; ++c) {
-          let da = 0, db = 0;
-          for (let j = 0; j < 4; ++j)
-            for (let i = 0; i < 4; ++i) {
-              const at = ((y + j) * w + x + i) * 4 + c;
-              da += a[at];
-              db += b[at];
-            }
-          blockSum += ((da - db) / 16) ** 2;
-        }
-    return {psnr: psnr(sum, w * h * 3), blockPsnr: psnr(blockSum, (w / 4) * (h / 4) * 3),
-            png: canvas.toDataURL('image/png')};
+    return {psnr: psnr(sum, w * h * 3), png: canvas.toDataURL('image/png')};
   }, referenceUrl);
 }
 
@@ -161,26 +134,22 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
   try {
-    // Stills: as drawn, and without the display pass's grain on both sides.
-    const still = async (t, name, initScript, problems) => {
-      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems, initScript);
+    // Stills, compared pixel by pixel.
+    const still = async (t, problems) => {
+      const page = await openPage(browser, `${base}/index.html?still=${t}`, problems);
       await page.waitForFunction(() => window.driftwaneStill, null, {timeout: 180000});
       const state = await page.evaluate(() => window.driftwaneStill);
-      const result = state === 'done' ? await stillPsnr(page, `/reference/${name}_${t}.png`) : {error: state};
-      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_${name}_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
+      const result = state === 'done' ? await stillPsnr(page, `/reference/still_${t}.png`) : {error: state};
+      if (result.png) fs.writeFileSync(path.join(referenceDir, `web_still_${t}.png`), Buffer.from(result.png.split(',')[1], 'base64'));
       await page.close();
       return result;
     };
     for (const t of times) {
       const problems = [];
-      const result = await still(t, 'still', null, problems);
-      const plain = await still(t, 'plain_still', grainFree, problems);
-      check(result.blockPsnr >= psnrBar && problems.length === 0,
-            `still at ${t} s against --screenshot: PSNR ${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel, ` +
-            `${result.blockPsnr !== undefined ? result.blockPsnr.toFixed(2) : '-'} dB over 4 x 4 blocks (bar ${psnrBar} dB)` +
+      const result = await still(t, problems);
+      check(result.psnr >= psnrBar && problems.length === 0,
+            `still at ${t} s against --screenshot: PSNR ${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel (bar ${psnrBar} dB)` +
             `${problems.length ? '; ' + problems.join('; ') : ''}`);
-      check(plain.psnr >= psnrBar, `still at ${t} s without the grain on both sides: PSNR ` +
-            `${plain.psnr !== undefined ? plain.psnr.toFixed(2) : plain.error} dB per pixel (bar ${psnrBar} dB)`);
     }
 
     // The sound, rendered by the code that plays.

@@ -23,10 +23,6 @@ times=1,45,75,150,220
 shots=()
 for t in ${times//,/ }; do shots+=(--screenshot "$t:$work/reference/still_$t.png"); done
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DRIFTWANE_NO_DIALOGS=1 "$build/app/driftwane" "${shots[@]}"
-# The same stills without the display pass's grain (plain_still_T.png).
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DRIFTWANE_NO_DIALOGS=1 \
-  LD_PRELOAD="$build/tests/web/libweb_grain_free_gl.so" "$build/app/driftwane" \
-  "${shots[@]//still_/plain_still_}"
 "$build/app/driftwane" --render-audio "$work/reference/render.wav"
 "$build/tests/web/web_float_reference" "$work/reference/render_float.raw" 20
 
