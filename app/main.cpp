@@ -1,7 +1,7 @@
 // Driftwane: a real-time audiovisual production. See README.md.
 #include <cstdio>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 #include "app/command_line.h"
 #include "app/production.h"
 #include "app/render_audio.h"

@@ -1,4 +1,5 @@
 #include "app/production.h"
+#include "app/production_length.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 #include "app/deterministic_run.h"
-#include "app/frame_readback.h"
+#include "app/capture/frame_readback.h"
 #include "app/gl_window.h"
 #include "app/message_loop.h"
 #include "app/png_file.h"

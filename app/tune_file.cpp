@@ -8,9 +8,9 @@
 #include "platform/safe_file.h"
 
 #if DRIFTWANE_TUNE_SOURCES
-#include "app/capture.h"
-#include "tools/tune/tune_source.h"
-#include "tools/tune/tune_timing.h"
+#include "app/production_length.h"
+#include "song/tune_source.h"
+#include "song/tune_timing.h"
 #endif
 
 namespace {

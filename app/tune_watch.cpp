@@ -10,11 +10,11 @@
 
 #include "audio/audio_output.h"
 #include "music/tune_player.h"
-#include "tools/tune/studio_player.h"
-#include "tools/tune/studio_watch.h"
-#include "tools/tune/tune_image.h"
-#include "tools/tune/tune_source.h"
-#include "tools/tune/tune_timing.h"
+#include "studio/player.h"
+#include "studio/file_watch.h"
+#include "song/tune_image.h"
+#include "song/tune_source.h"
+#include "song/tune_timing.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/lv2/lv2_host.h"
-#include "tools/tune/bank.h"
+#include "song/bank.h"
 
 namespace {
 

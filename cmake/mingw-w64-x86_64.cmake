@@ -33,7 +33,7 @@ set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/mingw/gl_prelude.h"
 set(DRIFTWANE_HOST_TOOLS "" CACHE PATH "Build directory of a host build that holds the build-time tools")
 if(DRIFTWANE_HOST_TOOLS)
   set(DRIFTWANE_ATLAS_TOOL ${DRIFTWANE_HOST_TOOLS}/tools/atlas/driftwane-atlas CACHE FILEPATH "" FORCE)
-  set(DRIFTWANE_BUILTIN_TUNE_TOOL ${DRIFTWANE_HOST_TOOLS}/tools/tune_image/driftwane-song-tune
+  set(DRIFTWANE_BUILTIN_TUNE_TOOL ${DRIFTWANE_HOST_TOOLS}/tools/song_tune/driftwane-song-tune
       CACHE FILEPATH "" FORCE)
   set(DRIFTWANE_RESOURCE_TOOL ${DRIFTWANE_HOST_TOOLS}/platform/driftwane-win32-resources CACHE FILEPATH "" FORCE)
 endif()

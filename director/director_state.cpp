@@ -1,7 +1,8 @@
 #include "director/director_state.h"
 
 #include "director/frame_clock.h"
-#include "director/music_sync.h"
+#include "director/music_clock.h"
+#include "director/sync_state.h"
 #include "director/screen_texts.h"
 #include "gl/shell_state.h"
 
@@ -303,3 +304,5 @@ void setup_screen(int effect) {
     // made while fast-forwarding without drawing makes no GL call.
     restart_text();
 }
+
+void restart_text() { text_metrics = measure_text(director_state.current_text); }

@@ -76,3 +76,5 @@ void advance_schedule();
 void setup_screen(int effect);
 // Back to the state at start (position 0, empty text, no set-up yet); for tests and start-up.
 void reset_director_state();
+// Measures director_state.current_text into text_metrics.
+void restart_text();

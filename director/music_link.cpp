@@ -1,6 +1,6 @@
 // The music link of the production: the process-wide audio output and tune player.
 #include "audio/audio_output.h"
-#include "director/music_sync.h"
+#include "director/music_clock.h"
 #include "music/tune_player.h"
 
 namespace {

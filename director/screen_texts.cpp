@@ -1,6 +1,5 @@
 #include "director/screen_texts.h"
 
-#include "director/director_state.h"
 
 // Texts 1-3 are laid out for the console's small font (4 x 8 pixel cells at scale 1): '^' is the
 // font's circled C. Text 2 is centred by its set-up as if 83 columns wide, text 3 starts at the
@@ -108,4 +107,3 @@ TextMetrics measure_text(const char* text) {
     return m;
 }
 
-void restart_text() { text_metrics = measure_text(director_state.current_text); }

@@ -18,5 +18,3 @@ struct TextMetrics {
 extern TextMetrics text_metrics;
 
 TextMetrics measure_text(const char* text);
-// Measures director_state.current_text into text_metrics.
-void restart_text();

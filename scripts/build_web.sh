@@ -34,7 +34,7 @@ host=$(cd "$host" && pwd)
 
 emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DDRIFTWANE_ATLAS_TOOL="$host/tools/atlas/driftwane-atlas" \
-  -DDRIFTWANE_BUILTIN_TUNE_TOOL="$host/tools/tune_image/driftwane-song-tune" \
+  -DDRIFTWANE_BUILTIN_TUNE_TOOL="$host/tools/song_tune/driftwane-song-tune" \
   -DDRIFTWANE_GLSL_ES_TOOL="$host/tools/glsl_es/driftwane-glsl-es" >/dev/null
 cmake --build "$web" -j "$jobs" --target driftwane
 

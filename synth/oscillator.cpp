@@ -9,7 +9,7 @@
 
 #include "synth/numeric.h"
 #include "synth/oscillator_wave.h"
-#include "synth/voice_lanes.h"
+#include "synth/lane_width.h"
 
 void oscillator_reset(Oscillator& osc, uint32_t seed) {
     osc.phase = 0;

@@ -28,13 +28,7 @@ void run_shape(Distortion& distortion, float* buffer, uint32_t n);
 void add_into_channel(const float* left, const float* right, float* channel, uint32_t n);
 }  // namespace voice_lanes_8
 
-uint32_t lane_width_best() {
-    static const uint32_t width = __builtin_cpu_supports("avx2") ? 8 : 4;
-    return width;
-}
 #define SYNTH_HAS_EIGHT_LANES 1
-#else
-uint32_t lane_width_best() { return 4; }
 #endif
 
 void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width) {

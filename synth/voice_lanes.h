@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "synth/dc_blocker.h"
+#include "synth/lane_width.h"
 #include "synth/oscillator.h"
 #include "synth/voice.h"
 #include "synth/voice_filter.h"
@@ -26,9 +27,6 @@ struct DcLaneJob {
 };
 
 inline constexpr uint32_t max_lane_jobs = 64;
-
-// Lanes per vector: 8 where the processor has AVX2, otherwise 4. Either width gives the same results.
-uint32_t lane_width_best();
 
 // Runs every job over n samples (n at most max_frame_length, count at most max_lane_jobs). Jobs must not
 // share buffers: each reads and writes only its own. width: 4 or 8 (8 only where lane_width_best is 8).

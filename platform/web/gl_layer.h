@@ -6,5 +6,3 @@
 
 // Builds the layer's program and buffer in the current context. False when WebGL refuses them.
 bool gl_layer_init();
-// The entry point of that name as the production fetches it (null when the layer has none).
-void* gl_layer_proc_address(const char* name);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/web/gl_layer.h"
 #include "platform/web/gl_layer_names.h"
 #include "platform/web/webgl_calls.h"
 

@@ -19,3 +19,6 @@ struct GlLayerState {
 const GlLayerState& gl_layer_state();
 // glEnable/glDisable of GL_TEXTURE_2D, which WebGL has no switch for. False for other capabilities.
 bool gl_layer_texture_2d_capability(GLenum capability, bool on);
+
+// The entry point of that name as the production fetches it (null when the layer has none).
+void* gl_layer_proc_address(const char* name);

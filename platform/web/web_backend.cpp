@@ -10,6 +10,7 @@
 #include "platform/backend_table.h"
 #include "platform/platform.h"
 #include "platform/web/gl_layer.h"
+#include "platform/web/gl_layer_state.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_sound.h"

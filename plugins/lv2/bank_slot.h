@@ -6,7 +6,7 @@
 #include <string>
 
 #include "music/tune_player.h"
-#include "tools/tune/bank.h"
+#include "song/bank.h"
 
 struct SynthState;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "plugins/lv2/uris.h"
-#include "tools/tune/bank.h"
-#include "tools/tune/patch_text.h"
-#include "tools/tune/text_lines.h"
+#include "song/bank.h"
+#include "song/patch_text.h"
+#include "song/text_lines.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "plugins/lv2/midi_input.h"
 
-#include "tools/tune/bank.h"
+#include "song/bank.h"
 
 namespace {
 

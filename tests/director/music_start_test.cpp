@@ -65,7 +65,7 @@ TEST(DirectorLive, BootScreenStartsTheMusic) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         read_recording();
         onset = music_onset();
-    } while ((onset < 0 || samples.size() < (onset + 1.5) * 88200) &&
+    } while ((onset < 0 || samples.size() < (onset + 1.5) * 88200 || samples.size() <= 44100u * 2 * 2) &&
              std::chrono::steady_clock::now() < deadline);
     kill(pid, SIGTERM);
     int status = 0;

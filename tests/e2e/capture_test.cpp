@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
-#include "app/capture_interrupted.h"
-#include "app/frame_writer.h"
+#include "app/capture/capture.h"
+#include "app/capture/capture_interrupted.h"
+#include "app/capture/frame_writer.h"
 #include "app/deterministic_run.h"
 #include "app/render_audio.h"
 #include "audio/wav_file.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "tools/tune/song_text.h"
-#include "tools/tune/tune_image.h"
+#include "song/song_text.h"
+#include "song/tune_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

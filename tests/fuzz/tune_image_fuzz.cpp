@@ -8,9 +8,9 @@
 
 #include "fuzz_check.h"
 #include "music/tune_player.h"
-#include "tools/tune/tune_dump.h"
-#include "tools/tune/tune_image.h"
-#include "tools/tune/tune_timing.h"
+#include "song/tune_dump.h"
+#include "song/tune_image.h"
+#include "song/tune_timing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::unique_ptr<TunePlayer> player = [] {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "tests/lv2/test_support.h"
-#include "tools/tune/bank.h"
+#include "song/bank.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "music/builtin_tune.h"
 #include "tests/lv2/test_support.h"
 #include "tests/lv2/tune_events.h"
-#include "tools/tune/midi_file.h"
-#include "tools/tune/song_text.h"
-#include "tools/tune/text_lines.h"
+#include "song/midi_file.h"
+#include "song/song_text.h"
+#include "song/text_lines.h"
 #include "tools/tune/tune_commands.h"
-#include "tools/tune/tune_image.h"
-#include "tools/tune/tune_timing.h"
+#include "song/tune_image.h"
+#include "song/tune_timing.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "tests/lv2/test_support.h"
 #include "synth/params.h"
-#include "tools/tune/bank.h"
-#include "tools/tune/patch_text.h"
+#include "song/bank.h"
+#include "song/patch_text.h"
 
 namespace {
 

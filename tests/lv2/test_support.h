@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/lv2/lv2_host.h"
-#include "tools/tune/bank.h"
+#include "song/bank.h"
 
 inline const std::string source_dir = DRIFTWANE_SOURCE_DIR;
 inline const std::string demo_song = source_dir + "/assets/tune/examples/demo.song";

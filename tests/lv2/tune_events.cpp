@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "music/tune_player.h"
-#include "tools/tune/tune_timing.h"
+#include "song/tune_timing.h"
 
 std::vector<TimedMessage> tune_messages(const TuneData& tune, uint32_t sample_rate) {
     std::vector<TimedMessage> out;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/lv2/lv2_host.h"
-#include "tools/tune/tune_data.h"
+#include "song/tune_data.h"
 
 struct TimedMessage {
     uint64_t sample;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/music/fake_synth.h"
-#include "tools/tune_image/tune_image_writer.h"
+#include "tests/music/crafted_tune_image.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "music/builtin_tune.h"
 #include "music/tune_player.h"
-#include "tools/tune/patch_text.h"
-#include "tools/tune/song_text.h"
-#include "tools/tune/tune_data.h"
-#include "tools/tune/tune_image.h"
+#include "song/patch_text.h"
+#include "song/song_text.h"
+#include "song/tune_data.h"
+#include "song/tune_image.h"
 
 namespace {
 

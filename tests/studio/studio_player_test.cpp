@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_output.h"
-#include "tools/tune/song_text.h"
-#include "tools/tune/studio_player.h"
-#include "tools/tune/tune_image.h"
-#include "tools/tune/tune_render.h"
+#include "song/song_text.h"
+#include "studio/player.h"
+#include "song/tune_image.h"
+#include "studio/offline_render.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "tests/tune_tools/tune_test_support.h"
-#include "tools/tune/bank.h"
+#include "song/bank.h"
 
 namespace {
 

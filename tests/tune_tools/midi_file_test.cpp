@@ -3,7 +3,7 @@
 // reported once each), and damaged files are refused with what is wrong.
 #include "tune_test_support.h"
 
-#include "tools/tune/midi_file.h"
+#include "song/midi_file.h"
 
 namespace {
 

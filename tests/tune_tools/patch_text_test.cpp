@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tools/tune/patch_text.h"
-#include "tools/tune/text_lines.h"
+#include "song/patch_text.h"
+#include "song/text_lines.h"
 
 namespace {
 

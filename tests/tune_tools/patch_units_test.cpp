@@ -6,8 +6,8 @@
 #include <cmath>
 #include <functional>
 
-#include "tools/tune/patch_pitch.h"
-#include "tools/tune/patch_units.h"
+#include "song/patch_pitch.h"
+#include "song/patch_units.h"
 
 namespace {
 

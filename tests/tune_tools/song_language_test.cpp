@@ -3,8 +3,8 @@
 // signatures that change, and a channel without notes as a warning instead of a refusal.
 #include "tune_test_support.h"
 
-#include "tools/tune/midi_file.h"
-#include "tools/tune/tune_bars.h"
+#include "song/midi_file.h"
+#include "song/tune_bars.h"
 
 namespace {
 

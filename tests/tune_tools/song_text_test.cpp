@@ -2,7 +2,7 @@
 // grid, and every malformed line is refused with file:line and what was expected.
 #include "tune_test_support.h"
 
-#include "tools/tune/tune_timing.h"
+#include "song/tune_timing.h"
 
 namespace {
 

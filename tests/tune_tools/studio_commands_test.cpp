@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "audio/wav_file.h"
-#include "tools/tune/midi_file.h"
+#include "song/midi_file.h"
 #include "tools/tune/tune_commands.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "tools/tune/tune_timing.h"
+#include "song/tune_timing.h"
 
 namespace {
 

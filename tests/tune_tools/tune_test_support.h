@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/tune/song_text.h"
-#include "tools/tune/text_lines.h"
-#include "tools/tune/tune_image.h"
+#include "song/song_text.h"
+#include "song/text_lines.h"
+#include "song/tune_image.h"
 
 inline std::string examples_dir() { return TUNE_EXAMPLES_DIR; }
 inline std::string example(const std::string& name) { return examples_dir() + "/" + name; }
