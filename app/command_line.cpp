@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gl/shell_state.h"
+#include "sync/client.h"
 
 namespace {
 
@@ -73,6 +75,10 @@ const char* usage_text() {
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
            "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
            "  --watch                  with --tune: rebuild it on every save, heard from the next bar\n"
+           "  --sync [HOST:PORT]       take the sync tracks from a sync editor (default 127.0.0.1:1338);\n"
+           "                           the editor seeks and pauses the production, and saves track files\n"
+           "  --tracks DIR             the folder of the track files, read without --sync and written\n"
+           "                           when the editor saves (default: tracks)\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"
            "Keys: Escape ends, F1 toggles the debug overlay.\n";
@@ -178,11 +184,24 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             options->tune = text;
         } else if (std::strcmp(arg, "--watch") == 0) {
             options->watch = true;
+        } else if (std::strcmp(arg, "--sync") == 0) {
+            // The address is optional: a following option is not one.
+            options->sync = i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 ? argv[++i] : "";
+            std::string host;
+            uint16_t port = 0;
+            if (!sync_parse_endpoint(options->sync, &host, &port))
+                return fail("driftwane: --sync expects HOST:PORT, e.g. 127.0.0.1:1338 (got '%s')", options->sync);
+        } else if (std::strcmp(arg, "--tracks") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --tracks expects the folder of the track files%s", "");
+            options->tracks = text;
         } else {
             return fail("driftwane: unknown option '%s' (try --help)", arg);
         }
     }
     if (options->watch && !options->tune) return fail("driftwane: --watch needs --tune SONG|IMAGE%s", "");
+    if (options->sync && options->capture)
+        return fail("driftwane: --capture plays track files (--tracks DIR); save them from the editor first%s", "");
     if (options->capture && options->screenshot_count > 0)
         return fail("driftwane: --capture and --screenshot cannot be combined%s", "");
     if (!options->capture && (options->jobs > 0 || options->segment_count > 0 || options->lossless))

@@ -31,6 +31,8 @@ struct AppOptions {
     const char* render_audio = nullptr;  // --render-audio FILE.wav
     const char* tune = nullptr;          // --tune SONG|IMAGE
     bool watch = false;                  // --watch: rebuild the --tune on every save, heard from the next bar
+    const char* sync = nullptr;          // --sync [HOST:PORT]: the sync editor's address ("" for the default)
+    const char* tracks = nullptr;        // --tracks DIR: the track files' folder
     bool help = false;
     bool version = false;
 

@@ -14,6 +14,7 @@
 #include "app/message_loop.h"
 #include "app/png_file.h"
 #include "app/production_hooks.h"
+#include "app/sync_link.h"
 #include "app/tune_file.h"
 #if DRIFTWANE_TUNE_SOURCES
 #include "app/tune_watch.h"
@@ -49,7 +50,10 @@ void prepare_shell(const AppOptions& options) {
     shell.show_overlay = options.show_overlay;
 }
 
-bool draw_live_frame() { return draw_frame(true); }
+bool draw_live_frame() {
+    sync_link_poll();
+    return draw_frame(true);
+}
 
 bool live_loop_running = false;
 
@@ -90,7 +94,13 @@ int run_live(const AppOptions& options) {
         const int target = director_seek(static_cast<float>(options.from));
         for (int i = 0; i < screen_count && director_state.screen_index != target; ++i) draw_frame(false);
     }
+    if (!sync_link_begin(options, false)) {
+        live_loop_running = false;
+        shut_down_production();
+        return 1;
+    }
     const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
+    sync_link_end();
     live_loop_running = false;
     shut_down_production();
     return exit_code;
@@ -99,6 +109,10 @@ int run_live(const AppOptions& options) {
 // Frames before a screenshot skip their drawing; each requested frame is read back and written.
 int run_screenshots(const AppOptions& options) {
     if (!deterministic_begin(options, nullptr)) return 1;
+    if (!sync_link_begin(options, true)) {
+        deterministic_end();
+        return 1;
+    }
     const int w = shell.window_width, h = shell.window_height;
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
     frame_readback_begin(w, h);
@@ -108,6 +122,7 @@ int run_screenshots(const AppOptions& options) {
     while (next < options.screenshot_count && deterministic_pump()) {
         const int64_t frame = deterministic_frame_index();
         const bool draw = frame >= frame_of(next);
+        sync_link_poll();
         deterministic_frame(draw);
         if (draw) {
             frame_readback_start();
@@ -119,6 +134,7 @@ int run_screenshots(const AppOptions& options) {
         deterministic_step();
     }
     frame_readback_end();
+    sync_link_end();
     deterministic_end();
     return exit_code;
 }

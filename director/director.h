@@ -29,3 +29,16 @@ bool draw_frame(bool draw = true);
 // up one screen per frame, setting up each screen on the way (draw them with draw false to skip
 // their pictures). Returns the schedule position the production is heading for.
 int director_seek(float seconds);
+
+// A sync editor's controls. director_pause holds the production still (the music stops, the
+// picture's clocks stand) or lets it play on from there. director_jump moves the production to
+// `seconds`, backwards too, paused or not: the schedule is caught up at once with frames that are
+// not drawn (from the start when `seconds` lies behind the current screen), and the production
+// clock holds at `seconds` until the music is heard from there.
+bool director_paused();
+void director_pause(bool paused);
+void director_jump(float seconds);
+
+// Called by every frame after the screen's own values are set and before anything is drawn: where
+// sync tracks overwrite the values bound to them. Null (the default) calls nothing.
+void set_frame_values_hook(void (*hook)());

@@ -41,6 +41,12 @@ void update_layer_values() {
     }
 }
 
+namespace {
+void (*frame_values_hook)() = nullptr;
+}  // namespace
+
+void set_frame_values_hook(void (*hook)()) { frame_values_hook = hook; }
+
 bool compose_frame(float timer_seconds, bool draw) {
     advance_frame_clock(timer_seconds);
     update_demo_time();
@@ -49,6 +55,7 @@ bool compose_frame(float timer_seconds, bool draw) {
     update_envelopes();
     frame_clock.screen_time = frame_clock.anim_time - director_state.screen_start;
     update_layer_values();
+    if (frame_values_hook) frame_values_hook();
     if (draw)
         render_frame();
     else

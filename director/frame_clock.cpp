@@ -16,7 +16,8 @@ void advance_frame_clock(float timer_seconds) {
     c.frame_count += 1;
     c.clock_prev = c.clock_now;
     c.clock_now = timer_seconds;
-    c.anim_time = c.clock_now * 100.0f * 3.1415927f / 180.0f;
+    if (c.held) c.held_seconds += c.clock_now - c.clock_prev;
+    c.anim_time = (c.clock_now - c.held_seconds) * 100.0f * 3.1415927f / 180.0f;
     // Equal readings give an infinite rate and a step below 1 ms one above 1000: both count as 0.
     float fps = 1.0f / (c.clock_now - c.clock_prev);
     if (fps < 0.0f) fps = 0.0f;

@@ -8,6 +8,8 @@ struct FrameClock {
     float fps = 0.0f, fps_sum = 0.0f, fps_average = 0.0f;
     float fps_min = 32768.0f, fps_max = 0.0f;
     float screen_time = 0.0f;  // anim_time - screen_start: every shader's "time"
+    bool held = false;          // the animation stands still (a sync editor's pause)
+    float held_seconds = 0.0f;  // timer seconds it has stood still in all
 };
 
 extern FrameClock frame_clock;

@@ -31,7 +31,9 @@ void set_music_link(const MusicLink& link) {
 
 bool music_link_installed() { return link_installed; }
 
-void update_demo_time() {
+namespace {
+
+void music_demo_time() {
     SyncState& s = sync_state;
     if (s.audio_clock) {
         s.demo_time = static_cast<float>(music_link.position_bytes()) / 176400.0f - s.clock_offset;
@@ -40,6 +42,53 @@ void update_demo_time() {
         // repeats from its start (the offset is 0 until the first restart).
         s.demo_time = frame_clock.clock_now - s.clock_offset;
     }
+}
+
+// Paused: the held time. Playing again: the held time until the music's own time reaches it, so
+// that the picture never runs back while the seeked audio is on its way through the ring.
+void hold_demo_time() {
+    SyncState& s = sync_state;
+    if (!s.paused) {
+        music_demo_time();
+        if (s.demo_time >= s.held_time) {
+            s.held = false;
+            frame_clock.held = false;
+            return;
+        }
+    }
+    s.demo_time = s.held_time;
+}
+
+}  // namespace
+
+void hold_music(bool paused, float seconds) {
+    SyncState& s = sync_state;
+    music_link.lock();
+    music_link.stop();
+    int32_t written = 0;
+    const bool exact = !paused && s.audio_clock && music_link.written_bytes != nullptr;
+    if (!paused) {
+        music_link.play_from(static_cast<uint32_t>(std::lround(static_cast<double>(seconds) * 1000.0)));
+        if (exact) written = music_link.written_bytes();
+    }
+    music_link.unlock();
+    // The seeked music is written from the output's write point on and heard when the play
+    // position gets there: the production clock reaches `seconds` at that moment.
+    if (exact)
+        s.clock_offset = static_cast<float>(written) / 176400.0f - seconds;
+    else if (!paused)
+        s.clock_offset = frame_clock.clock_now - seconds;
+    s.held = true;
+    s.paused = paused;
+    s.held_time = seconds;
+    frame_clock.held = true;
+}
+
+void update_demo_time() {
+    if (sync_state.held)
+        hold_demo_time();
+    else
+        music_demo_time();
 }
 
 void restart_music() {

@@ -19,6 +19,9 @@ struct MusicLink {
     // True when the fill cycle runs on the caller's thread (deterministic mode): the position
     // cannot move while the frame waits, so the wait does not spin.
     bool (*output_on_caller_thread)();
+    // Bytes the output has written so far, on the scale of position_bytes: where music played from
+    // now on begins. Called with the lock held; null where the link cannot tell.
+    int32_t (*written_bytes)() = nullptr;
 };
 
 // The link to the production's audio output and tune player (music_link.cpp). draw_frame installs
@@ -33,3 +36,7 @@ void restart_music();
 // Plays the music from `seconds` of production time and shifts the production clock to match: as
 // at a restart, demo_time reaches `seconds` when the first seeked audio is heard.
 void seek_music(float seconds);
+// For a sync editor: stops the music and holds the production clock at `seconds` (paused), or
+// plays the music from `seconds` and holds the clock there until the music is heard (not paused).
+// The frame clock's animation stands still while the production clock is held.
+void hold_music(bool paused, float seconds);

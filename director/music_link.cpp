@@ -12,6 +12,7 @@ int32_t position_bytes() { return audio_output_position_bytes(audio_output); }
 // A failed start still gives a usable position (the counter in bytes); an output that was never
 // started gives none.
 bool output_running() { return audio_output.started || audio_output.start_failed; }
+int32_t written_bytes() { return audio_output.total; }
 bool output_on_caller_thread() {
     return audio_output.started && audio_output.threading != AudioThreading::own_thread;
 }
@@ -19,5 +20,5 @@ bool output_on_caller_thread() {
 
 MusicLink default_music_link() {
     return MusicLink{lock, unlock, stop, play_from, position_bytes, output_running,
-                     output_on_caller_thread};
+                     output_on_caller_thread, written_bytes};
 }

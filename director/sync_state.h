@@ -24,6 +24,11 @@ struct SyncState {
     int order = 0;
     int row = 0;
     int last_row = 0;
+    // Held for a sync editor: demo_time stays at held_time while paused, and after a jump or a
+    // resume until the music's own time has caught up with it.
+    bool held = false;
+    bool paused = false;
+    float held_time = 0.0f;
 
     SyncEnvelope flash;  // falling
     SyncEnvelope fade;   // falling

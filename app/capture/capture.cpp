@@ -16,6 +16,7 @@
 #include "app/capture/frame_readback.h"
 #include "app/capture/frame_writer.h"
 #include "app/png_file.h"
+#include "app/sync_link.h"
 #include "app/capture/video_encoder.h"
 #include "gl/shell_state.h"
 #include "platform/process.h"
@@ -115,6 +116,7 @@ int run_capture_process(const AppOptions& options, const CaptureJob& job) {
         remove_working_files(paths);
         return 1;
     }
+    sync_link_begin(options, true);
     const int w = shell.window_width, h = shell.window_height;
     const size_t frame_bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
     frame_readback_begin(w, h);

@@ -104,12 +104,12 @@ int editor_wait_track(EditorStandIn& e, const std::string& name, int timeout_ms)
     }
 }
 
-bool editor_wait_row(EditorStandIn& e, bool (*accept)(int32_t, int32_t), int32_t wanted, int timeout_ms) {
+bool editor_wait_row(EditorStandIn& e, int32_t low, int32_t high, int timeout_ms) {
     const auto give_up = Clock::now() + std::chrono::milliseconds(timeout_ms);
     size_t seen = 0;
     for (;;) {
         for (; seen < e.rows.size(); ++seen)
-            if (accept(e.rows[seen], wanted)) return true;
+            if (e.rows[seen] >= low && e.rows[seen] <= high) return true;
         if (e.demo_gone || Clock::now() > give_up) return false;
         editor_poll(e, 10);
     }

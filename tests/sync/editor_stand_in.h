@@ -29,9 +29,8 @@ bool editor_accept(EditorStandIn& editor, int timeout_ms);
 void editor_poll(EditorStandIn& editor, int timeout_ms);
 // Waits until the demo has asked for `name`; its track number, or -1.
 int editor_wait_track(EditorStandIn& editor, const std::string& name, int timeout_ms);
-// Waits until the demo reports a row for which `accept` holds; true when it does.
-bool editor_wait_row(EditorStandIn& editor, bool (*accept)(int32_t row, int32_t wanted), int32_t wanted,
-                     int timeout_ms);
+// Waits until the demo reports a row in low..high (among those not yet seen); true when it does.
+bool editor_wait_row(EditorStandIn& editor, int32_t low, int32_t high, int timeout_ms);
 
 bool editor_set_key(EditorStandIn& editor, int track, const SyncKey& key);
 bool editor_delete_key(EditorStandIn& editor, int track, int32_t row);

@@ -1,0 +1,149 @@
+#include "app/sync_link.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/production_length.h"
+#include "director/director.h"
+#include "director/sync_state.h"
+#include "music/tune_player.h"
+#include "music/tune_tempo.h"
+#include "sync/client.h"
+#include "sync/row_map.h"
+
+namespace {
+
+struct Binding {
+    uint32_t track;
+    float* target;
+};
+
+struct SyncLink {
+    SyncTrackSet tracks;
+    std::vector<Binding> bindings;
+    SyncClient client;
+    bool linked = false;  // --sync
+    bool recording = false;
+    std::string folder = "tracks";
+    double rows_per_beat = 8.0;
+    SyncRowMap rows;
+};
+SyncLink editor_link;
+
+double clock_seconds() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void write_bound_values() {
+    const double row = sync_link_row();
+    for (const Binding& b : editor_link.bindings)
+        *b.target = static_cast<float>(sync_track_value(editor_link.tracks.tracks[b.track], row));
+}
+
+// The editor's row as production seconds, inside the production.
+float seconds_of_row(int32_t row) {
+    const double seconds = sync_seconds_at(editor_link.rows, row);
+    if (!(seconds > 0.0)) return 0.0f;
+    const double last = production_seconds - 0.001;
+    return static_cast<float>(seconds < last ? seconds : last);
+}
+
+void save_tracks() {
+    std::string error;
+    if (sync_save_track_files(editor_link.tracks, editor_link.folder, &error))
+        std::fprintf(stderr, "driftwane: saved %zu tracks to %s\n", editor_link.tracks.tracks.size(), editor_link.folder.c_str());
+    else
+        std::fprintf(stderr, "driftwane: the tracks were not saved: %s\n", error.c_str());
+}
+
+SyncClientEvents update_client() {
+    const bool playing = !director_paused();
+    const int32_t row = static_cast<int32_t>(std::floor(sync_link_row()));
+    const SyncClientEvents events = sync_client_update(editor_link.client, editor_link.tracks, clock_seconds(), row, playing);
+    if (events.connected) std::fprintf(stderr, "driftwane: sync editor connected\n");
+    if (events.lost)
+        std::fprintf(stderr, "driftwane: sync editor lost (%s); playing on, trying again\n", editor_link.client.lost_reason.c_str());
+    if (events.save) save_tracks();
+    return events;
+}
+
+// A recording draws every frame with the editor's keys: wait for the editor, then for its keys to
+// stop arriving.
+void wait_for_editor_keys() {
+    const double give_up = clock_seconds() + 5.0;
+    while (editor_link.client.state != SyncLinkState::connected && clock_seconds() < give_up) {
+        update_client();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (editor_link.client.state != SyncLinkState::connected) {
+        std::fprintf(stderr, "driftwane: no sync editor answered; recording without its keys\n");
+        return;
+    }
+    size_t keys = editor_link.tracks.total_keys;
+    double quiet_since = clock_seconds();
+    while (clock_seconds() - quiet_since < 0.3 && clock_seconds() < give_up + 5.0) {
+        update_client();
+        if (editor_link.tracks.total_keys != keys) {
+            keys = editor_link.tracks.total_keys;
+            quiet_since = clock_seconds();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace
+
+bool sync_bind(std::string_view track, float* target) {
+    const int index = sync_track_index(editor_link.tracks, track);
+    if (index < 0) return false;
+    editor_link.bindings.push_back({static_cast<uint32_t>(index), target});
+    return true;
+}
+
+bool sync_link_begin(const AppOptions& options, bool recording) {
+    std::vector<SyncTempoPoint> tempo;
+    for (const TuneTempo& t : tune_tempo_map(tune_player)) tempo.push_back({t.seconds, t.seconds_per_beat});
+    editor_link.rows = sync_make_row_map(tempo, editor_link.rows_per_beat);
+    editor_link.recording = recording;
+    if (options.tracks) editor_link.folder = options.tracks;
+    editor_link.linked = options.sync != nullptr;
+    if (editor_link.linked) {
+        std::string host, error;
+        uint16_t port = 0;
+        sync_parse_endpoint(options.sync, &host, &port);
+        if (!sync_client_open(editor_link.client, host.c_str(), port, &error)) {
+            std::fprintf(stderr, "driftwane: --sync: %s\n", error.c_str());
+            return false;
+        }
+        if (recording) wait_for_editor_keys();
+    } else if (!editor_link.tracks.tracks.empty()) {
+        std::vector<std::string> problems;
+        sync_load_track_files(editor_link.tracks, editor_link.folder, &problems);
+        for (const std::string& p : problems) std::fprintf(stderr, "driftwane: %s (that track stays at 0)\n", p.c_str());
+    }
+    if (!editor_link.bindings.empty()) set_frame_values_hook(write_bound_values);
+    return true;
+}
+
+void sync_link_poll() {
+    if (!editor_link.linked) return;
+    const SyncClientEvents events = update_client();
+    // Frames at fixed times (recordings) take the editor's keys only.
+    if (editor_link.recording) return;
+    if (events.pause_changed) director_pause(events.paused);
+    if (events.seek) director_jump(seconds_of_row(events.seek_row));
+}
+
+void sync_link_end() {
+    sync_client_close(editor_link.client);
+    set_frame_values_hook(nullptr);
+}
+
+double sync_link_row() { return sync_row_at(editor_link.rows, sync_state.demo_time); }
+
+const SyncTrackSet& sync_link_tracks() { return editor_link.tracks; }

@@ -1,0 +1,26 @@
+// The production's sync tracks: the values bound to tracks are written every frame from the track
+// files or, with --sync, from a sync editor, which also seeks and pauses the production and hears
+// its row while it plays.
+#pragma once
+
+#include <string_view>
+
+#include "app/command_line.h"
+#include "sync/track_set.h"
+
+// Binds `target` to the named track: every frame from now on writes the track's value at the
+// production's row into it. False when the name is not a track name or there are too many tracks.
+bool sync_bind(std::string_view track, float* target);
+
+// After the window and the music have started: reads the track files (without --sync) or looks
+// up the editor (with it). In a recording with --sync it waits, a few seconds at most, for the
+// editor and its keys, so that every frame is drawn with them. False with a message on standard
+// error when the editor's address cannot be found.
+bool sync_link_begin(const AppOptions& options, bool recording);
+// Before a live frame: what the editor sent (seeks and pauses move the production now).
+void sync_link_poll();
+void sync_link_end();
+
+// The production's row now (rows per beat over the tune's tempo map), with its fraction.
+double sync_link_row();
+const SyncTrackSet& sync_link_tracks();
