@@ -2,6 +2,8 @@
 // too, with the music following.
 #include "director/director.h"
 #include "director/director_state.h"
+#include "director/frame.h"
+#include "director/frame_clock.h"
 #include "director/music_clock.h"
 
 bool director_paused() { return sync_state.held && sync_state.paused; }
@@ -23,7 +25,7 @@ void director_jump(float seconds) {
     }
     hold_music(paused, seconds);
     // The schedule catches up one screen per frame, each set up on the way without drawing.
-    for (int i = 0; i < screen_count && d.screen_index != position; ++i) draw_frame(false);
+    for (int i = 0; i < screen_count && d.screen_index != position; ++i) compose_frame(frame_clock.clock_now, false);
     // A screen on the way may have restarted the music (the first console does): take it back.
     hold_music(paused, seconds);
 }

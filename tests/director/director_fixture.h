@@ -27,6 +27,7 @@ struct FakeMusic {
     double seconds = 0.0;
     int negative_reads = 0;
     int reads = 0;
+    double written_ahead = 0.3715;  // the output writes this far ahead of what is heard
 };
 
 inline FakeMusic fake_music;
@@ -54,6 +55,9 @@ inline MusicLink fake_music_link() {
     };
     link.output_running = [] { return fake_music.running; };
     link.output_on_caller_thread = [] { return fake_music.caller_thread; };
+    link.written_bytes = []() -> int32_t {
+        return static_cast<int32_t>((fake_music.seconds + fake_music.written_ahead) * 176400.0);
+    };
     return link;
 }
 
