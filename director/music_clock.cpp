@@ -48,6 +48,12 @@ void music_demo_time() {
 // that the picture never runs back while the seeked audio is on its way through the ring.
 void hold_demo_time() {
     SyncState& s = sync_state;
+    if (!s.paused && !s.audio_clock) {
+        // On the frame clock the first frame after the hold shows the held time itself.
+        s.clock_offset = frame_clock.clock_now - s.held_time;
+        s.held = false;
+        frame_clock.held = false;
+    }
     if (!s.paused) {
         music_demo_time();
         if (s.demo_time >= s.held_time) {
@@ -76,7 +82,7 @@ void hold_music(bool paused, float seconds) {
     // position gets there: the production clock reaches `seconds` at that moment.
     if (exact)
         s.clock_offset = static_cast<float>(written) / 176400.0f - seconds;
-    else if (!paused)
+    else if (!paused && s.audio_clock)
         s.clock_offset = frame_clock.clock_now - seconds;
     s.held = true;
     s.paused = paused;

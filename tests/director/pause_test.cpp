@@ -69,4 +69,21 @@ TEST_F(DirectorTest, JumpWhilePausedStaysPausedWithTheMusicStopped) {
     EXPECT_EQ(fake_music.last_play_position, 60000u);
 }
 
+// Without sound the production runs on the frame clock: the first frame after the resume shows
+// the held time itself, however long ago the last frame was.
+TEST_F(DirectorTest, OnTheFrameClockTheResumeGoesOnFromTheHeldTime) {
+    fake_music.running = false;
+    fake_music.negative_reads = 1 << 30;
+    run_until(3.0f);
+    ASSERT_FALSE(sync_state.audio_clock);
+    director_pause(true);
+    director_jump(50.0f);
+    run_until(4.0f);
+    director_pause(false);
+    frame(4.25f);
+    EXPECT_EQ(sync_state.demo_time, 50.0f);
+    frame(4.5f);
+    EXPECT_NEAR(sync_state.demo_time, 50.25f, 1e-4f);
+}
+
 }  // namespace
