@@ -12,7 +12,8 @@ int32_t position_bytes() { return audio_output_position_bytes(audio_output); }
 // A failed start still gives a usable position (the counter in bytes); an output that was never
 // started gives none.
 bool output_running() { return audio_output.started || audio_output.start_failed; }
-int32_t written_bytes() { return audio_output.total; }
+// Without a device (a failed start) nothing is written ahead: the position is the counter itself.
+int32_t written_bytes() { return audio_output.started ? audio_output.total : position_bytes(); }
 bool output_on_caller_thread() {
     return audio_output.started && audio_output.threading != AudioThreading::own_thread;
 }

@@ -3,7 +3,8 @@
 null sink and recorded: the production reports its rows while it plays and none while paused; the
 music stops while paused; a seek to a row while paused and the resume play the music from that
 row's place (the recording after the pause matches the offline render at that time, within a
-row); the rows reported after the resume start at that row, and after a seek backwards at that one.
+row); the rows reported after the resume start at that row, and after a seek backwards at that one;
+without a sound device a seek lands on its row too.
 
 usage: sync_live.py DRIFTWANE SYNC_EDITOR
 Exits 77 (a skip for ctest) when PulseAudio or Xvfb cannot start.
@@ -86,6 +87,30 @@ def silent_gaps(pcm, threshold=8, min_frames=RATE // 2):
     return gaps
 
 
+def seek_without_sound(program, editor_program, env):
+    """No sound device (the output's start fails and the production runs on the counter): a seek
+    still lands on its row at the next frame."""
+    editor = Editor(editor_program)
+    port = editor.must("listen 0")
+    quiet_env = dict(env, SDL_AUDIODRIVER="no-such-driver", DRIFTWANE_NO_DIALOGS="1")
+    live = subprocess.Popen([program, "--window", "--sync", f"127.0.0.1:{port}"], env=quiet_env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        editor.must("accept 30000")
+        editor.must("wait-row 1 100000 10000")
+        editor.must("rows 200")
+        editor.must("row 800")
+        rows = [int(r) for r in editor.must("rows 1000").split()]
+        rows = rows[next((i for i, r in enumerate(rows) if r >= 800), len(rows)):]
+    finally:
+        live.terminate()
+        live.wait(timeout=15)
+        editor.close()
+    if not rows or rows[0] != 800 or rows[-1] > 830:
+        return [f"without sound, rows after a seek to 800: {rows[:5]}"]
+    return []
+
+
 def main():
     program, editor_program = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="sync_live_")
@@ -164,6 +189,7 @@ def main():
                   f"correlation {best:.3f}; at least 100 ms away at best {elsewhere:.3f})")
             if abs(best_ms) > ROW_SECONDS * 1000 or best < 0.6 or best - elsewhere < 0.1:
                 failures.append("the music after the resume does not follow the row")
+        failures += seek_without_sound(program, editor_program, env)
         for f in failures:
             print("FAIL: " + f)
         ok = not failures
