@@ -151,7 +151,7 @@ int add_library_patch(PatchSet& set, const std::string& name, std::string& error
     });
     const std::string library = patch_library_directory();
     if (library.empty()) {
-        error = "no patch named " + name + " in the patch directory, and " + missing_patch_library_error();
+        error = missing_patch_library_error();  // said as it is, not as an unknown name
         return -1;
     }
     const std::string path = library + "/" + name + ".patch";
