@@ -128,7 +128,7 @@ std::vector<std::string> patch_library_candidates() {
         places.push_back((bin.parent_path() / "share" / "driftwane" / "patches").string());
         places.push_back((bin / "patches").string());  // the Windows folder: the library beside the programs
     }
-    places.push_back(DRIFTWANE_PATCH_LIBRARY_DIR);
+    if (*DRIFTWANE_PATCH_LIBRARY_DIR) places.push_back(DRIFTWANE_PATCH_LIBRARY_DIR);
     return places;
 }
 

@@ -27,7 +27,8 @@ bool load_patch_directory(const std::string& directory, PatchSet& out, std::stri
 
 // The places the starter library is looked for: DRIFTWANE_PATCHES alone when it is set; else, in
 // order, the installed share/driftwane/patches beside the program's bin/ folder, patches/ beside the
-// program itself (the Windows folder) and the source tree this was built from.
+// program itself (the Windows folder) and the source tree this was built from (left out of builds
+// that are only installed).
 std::vector<std::string> patch_library_candidates();
 // The first of those that is a folder, or empty when none is.
 std::string patch_library_directory();

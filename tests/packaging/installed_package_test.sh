@@ -57,6 +57,12 @@ elif ! grep -q "no starter patch library: looked in $work/run/share/driftwane/pa
 fi
 DRIFTWANE_PATCHES=$root/usr/share/driftwane/patches alone/driftwane-tune build "$song" -o alone.bin > /dev/null 2>&1 ||
   fail "DRIFTWANE_PATCHES does not lead to the library"
+# A library the user names is the only place: a wrong one is reported, not passed over for the
+# installed one.
+if DRIFTWANE_PATCHES=$work/no-such-library "$bin/driftwane-tune" build "$song" -o wrong.bin > wrong.txt 2>&1 ||
+   ! grep -q "looked in $work/no-such-library (set" wrong.txt; then
+  fail "a DRIFTWANE_PATCHES folder that is not there is not reported"; cat wrong.txt
+fi
 
 # A screenshot drawn offscreen by the installed program.
 if SDL_VIDEODRIVER=offscreen timeout -k 5 60 "$bin/driftwane" --size 640x360 --screenshot 2:shot.png > shot.txt 2>&1; then

@@ -9,7 +9,8 @@ usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MED
   tools       the zip unpacked: its driftwane-tune.exe builds the starter song from the library
               beside it and renders it (the same samples as the Linux build's render), and
               driftwane-speak.exe speaks; a patch changed in the library beside it changes the
-              image; a missing DRIFTWANE_PATCHES folder is reported with the place searched
+              image; away from the library, or with a DRIFTWANE_PATCHES folder that is not there,
+              the tool names the places it searched
   resources   windows-checks.exe resources: shader texts, atlas pixels, icon in the executable
   window      windows-checks.exe messages display: the window procedure's translation, the queue
               and the display mode change on a 1280 x 720 screen
@@ -242,6 +243,16 @@ def check_tools(args, work):
                              cwd=work)
         if result.returncode != 0 or os.path.getsize(speech) <= 44:
             fail(f"driftwane-speak.exe: {result.returncode} {result.stderr.strip()}")
+        # Moved away from the library, the tool names the places it searched.
+        alone = os.path.join(work, "alone")
+        os.makedirs(alone, exist_ok=True)
+        shutil.copy(os.path.join(folder, "driftwane-tune.exe"), alone)
+        result = session.run([os.path.join(alone, "driftwane-tune.exe"), "build", song, "-o",
+                              windows_path(os.path.join(work, "alone.bin"))], cwd=work)
+        if result.returncode == 0 or f"looked in {windows_path(work)}\\share\\driftwane\\patches, " \
+                                     f"{windows_path(alone)}\\patches" not in result.stderr:
+            fail(f"driftwane-tune.exe away from its library: {result.returncode} {result.stderr.strip()}")
+        print(result.stderr.strip())
         # A library named by DRIFTWANE_PATCHES that is not there is reported with the place searched.
         session.env["DRIFTWANE_PATCHES"] = "C:\\no-such-library"
         result = session.run([os.path.join(folder, "driftwane-tune.exe"), "build", song, "-o",
