@@ -132,8 +132,14 @@ expect_completion "3,1 3,10 3,11 3,12 3,13 3,14 3,15 3,16 " driftwane-tune drift
 expect_completion "a.song b.bin folder/ " driftwane driftwane --tune ""
 expect_completion "best draft good " driftwane driftwane --quality ""
 expect_completion "c.wav folder/ " driftwane-speak driftwane-speak hello -o ""
+# bash-completion itself finds each program's completion where the package puts it.
+loader=/usr/share/bash-completion/bash_completion
 for program in driftwane driftwane-tune driftwane-speak; do
   [ -f "$completions/$program" ] || fail "no completion for $program"
+  if [ -f "$loader" ]; then
+    XDG_DATA_DIRS=$root/usr/share bash -c "source $loader; __load_completion $program; complete -p $program" \
+      2>/dev/null | grep -q -- "-F _driftwane" || fail "bash-completion does not load the completion of $program"
+  fi
 done
 options=$(complete_line driftwane driftwane --)
 for option in $("$bin/driftwane" --help | grep -oE -- '--[a-z-]+' | sort -u); do
