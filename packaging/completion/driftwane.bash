@@ -48,9 +48,9 @@ _driftwane_complete_kind() {
             [[ -d $i ]] || words+=("$i")
         done
     done
-    words+=($(compgen -d -S / -- "$cur"))
+    words+=($(compgen -d -- "$cur"))  # -o filenames marks them with a slash and leaves the line open
     COMPREPLY=("${words[@]}")
-    compopt -o nospace -o filenames 2>/dev/null
+    compopt -o filenames 2>/dev/null
     ((dirs)) || [[ ${#globs[@]} -gt 0 ]] || COMPREPLY=()
 }
 
@@ -87,6 +87,11 @@ _driftwane() {
         fi
     done
     # The S:FILE.png value: bash splits words at ':' by default, so join the pieces again.
+    if [[ $cur == : && ${COMP_WORDS[COMP_CWORD - 2]} == --screenshot ]]; then
+        _driftwane_complete_kind S:FILE.png "$prev:"
+        COMPREPLY=("${COMPREPLY[@]#*:}")
+        return 0
+    fi
     if [[ $prev == : && ${COMP_WORDS[COMP_CWORD - 3]} == --screenshot ]]; then
         _driftwane_complete_kind S:FILE.png "${COMP_WORDS[COMP_CWORD - 2]}:$cur"
         COMPREPLY=("${COMPREPLY[@]#*:}")

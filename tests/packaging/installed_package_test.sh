@@ -124,14 +124,18 @@ expect_completion() {
   [ "$got" = "$want" ] || fail "completing '$*': '$got', expected '$want'"
 }
 expect_completion "--help build dump export-midi extract import-midi play render report " driftwane-tune driftwane-tune ""
-expect_completion "c.wav folder/ " driftwane-tune driftwane-tune render x.bin -o ""
-expect_completion "b.bin folder/ " driftwane-tune driftwane-tune render ""
-expect_completion "a.song b.bin folder/ " driftwane-tune driftwane-tune play ""
-expect_completion "d.mid folder/ " driftwane-tune driftwane-tune import-midi ""
+expect_completion "c.wav folder " driftwane-tune driftwane-tune render x.bin -o ""
+expect_completion "b.bin folder " driftwane-tune driftwane-tune render ""
+expect_completion "a.song b.bin folder " driftwane-tune driftwane-tune play ""
+expect_completion "d.mid folder " driftwane-tune driftwane-tune import-midi ""
 expect_completion "3,1 3,10 3,11 3,12 3,13 3,14 3,15 3,16 " driftwane-tune driftwane-tune render x.bin --solo 3,1
-expect_completion "a.song b.bin folder/ " driftwane driftwane --tune ""
+expect_completion "a.song b.bin folder " driftwane driftwane --tune ""
 expect_completion "best draft good " driftwane driftwane --quality ""
-expect_completion "c.wav folder/ " driftwane-speak driftwane-speak hello -o ""
+expect_completion "c.wav folder " driftwane-speak driftwane-speak hello -o ""
+# "--screenshot 30:" reaches the function as the words --screenshot, 30, ":" (and what follows).
+touch e.png
+expect_completion "e.png folder/ " driftwane driftwane --screenshot 30 :
+expect_completion "e.png " driftwane driftwane --screenshot 30 : e
 # bash-completion itself finds each program's completion where the package puts it.
 loader=/usr/share/bash-completion/bash_completion
 for program in driftwane driftwane-tune driftwane-speak; do
