@@ -1,4 +1,6 @@
 // Set-up and control of the speech synthesizer: rate, init, reset, controllers and note gates.
+#include <cmath>
+
 #include "synth/numeric.h"
 #include "synth/speech/speech_internal.h"
 
@@ -6,6 +8,25 @@ namespace {
 
 // An absent text reads as this one: the blank element over and over.
 const char empty_text[] = "";
+
+// The clear voice's output low-pass: an eighth-order Butterworth response near 6.5 kHz (below a
+// quarter of the rate at low rates), as four biquad sections, so that its frication, bursts and the
+// carrier's top end stay out of the air band.
+void set_clear_lowpass(SpeechSynth* speech) {
+    constexpr double section_q[speech_clear_sections] = {0.50980, 0.60134, 0.89998, 2.56292};
+    const double rate = speech->rates.sample_rate;
+    const double corner = std::fmin(6500.0, 0.25 * rate);
+    const double w = 2.0 * 3.14159265358979323846 * corner / rate, cosine = std::cos(w);
+    for (int i = 0; i < speech_clear_sections; ++i) {
+        const double alpha = std::sin(w) / (2.0 * section_q[i]), a0 = 1.0 + alpha;
+        float* c = speech->clear_lowpass_coefficients[i];
+        c[0] = static_cast<float>((1.0 - cosine) / 2.0 / a0);
+        c[1] = static_cast<float>((1.0 - cosine) / a0);
+        c[2] = c[0];
+        c[3] = static_cast<float>(-2.0 * cosine / a0);
+        c[4] = static_cast<float>((1.0 - alpha) / a0);
+    }
+}
 
 }  // namespace
 
@@ -36,6 +57,7 @@ void speech_init(SpeechSynth* speech) {
     speech->text_start = text;
     speech->text_position = text;
     speech_set_resonator(speech->rates, speech->output_coefficients, 12000.0f, 4000.0f, 2.0f);
+    set_clear_lowpass(speech);
 }
 
 void speech_note_on(SpeechSynth* speech) { speech->wait_flag = 0; }
@@ -59,5 +81,8 @@ void speech_controller(SpeechSynth* speech, uint32_t number, uint32_t value) {
         }
     } else if (number == 5) {
         speech->formant_scale = pow2((static_cast<float>(value) - 64.0f) / 128.0f);
+    } else if (number == 6) {
+        speech->clear_voice = value > 0;
+        speech->clear_upper_gain = static_cast<float>(value) / 16.0f;
     }
 }
