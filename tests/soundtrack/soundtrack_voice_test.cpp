@@ -121,14 +121,8 @@ TEST(SoundtrackVoice, ThreePhrasesAreSpoken) {
     }
 }
 
-// Mean power of the mid signal over [first, first + count), and how periodic it is there: the
-// highest normalised autocorrelation at a lag of 2.5 to 20 ms (a voice at 50 to 400 Hz).
-double mean_power(const WavData& w, size_t first, size_t count) {
-    double sum = 0;
-    for (size_t i = first; i < first + count; ++i) sum += std::pow((w.values[2 * i] + w.values[2 * i + 1]) / 65536.0, 2);
-    return sum / static_cast<double>(count);
-}
-
+// How periodic the mid signal is over [first, first + count): the highest normalised
+// autocorrelation at a lag of 2.5 to 20 ms (a voice at 50 to 400 Hz).
 double periodicity(const WavData& w, size_t first, size_t count) {
     auto x = [&](size_t i) { return (w.values[2 * i] + w.values[2 * i + 1]) / 65536.0; };
     double best = 0;
@@ -141,31 +135,35 @@ double periodicity(const WavData& w, size_t first, size_t count) {
 }
 
 // In the name, the voiceless steps (the "f" and the "t": no period) stay 12 dB under its vowels
-// (periodic steps within 10 dB of the loudest one): a fricative as loud as the vowels is a slab of
-// hiss, not a consonant. The fricatives are taken at their median, so that the short burst of the
-// "t" does not stand for the "f".
+// (periodic steps within 10 dB of the loudest one), over the whole band and above 1 kHz, where the
+// hiss of a fricative is heard against the vowels' upper formants: a fricative as loud as the vowels
+// is a slab of hiss, not a consonant. The fricatives are taken at their median, so that the short
+// burst of the "t" does not stand for the "f".
 TEST(SoundtrackVoice, TheNamesFricativesStayUnderItsVowels) {
     const std::vector<Phrase>& all = shipped_phrases();
     ASSERT_EQ(all.size(), 3u);
     const Phrase& name = all.back();
-    std::vector<double> voiced, voiceless;
-    for (size_t i = name.first; i <= name.last; ++i) {
-        const size_t at = i * step_samples;
-        const double power = mean_power(name.voice, at, 2 * step_samples), period = periodicity(name.voice, at, 2 * step_samples);
-        if (period > 0.8) voiced.push_back(power);
-        else if (period < 0.4) voiceless.push_back(power);
+    for (const double lo_hz : {0.0, 1000.0}) {
+        std::vector<double> voiced, voiceless;
+        for (size_t i = name.first; i <= name.last; ++i) {
+            const size_t at = i * step_samples;
+            const double power = lo_hz > 0 ? energy(name.steps[i], lo_hz, 1e9) : energy(name.steps[i], 0, 1e9);
+            const double period = periodicity(name.voice, at, 2 * step_samples);
+            if (period > 0.8) voiced.push_back(power);
+            else if (period < 0.4) voiceless.push_back(power);
+        }
+        ASSERT_GT(voiced.size(), 10u);
+        ASSERT_GT(voiceless.size(), 5u) << "the name has lost its f";
+        const double loudest = *std::max_element(voiced.begin(), voiced.end());
+        double vowels = 0;
+        size_t vowel_steps = 0;
+        for (double p : voiced)
+            if (p > loudest / 10) vowels += p, ++vowel_steps;
+        std::nth_element(voiceless.begin(), voiceless.begin() + voiceless.size() / 2, voiceless.end());
+        const double under = db(vowels / static_cast<double>(vowel_steps)) - db(voiceless[voiceless.size() / 2]);
+        RecordProperty(lo_hz > 0 ? "fricatives_under_vowels_above_1k_db" : "fricatives_under_vowels_db", std::to_string(under));
+        EXPECT_GE(under, 12.0) << "above " << lo_hz << " Hz: " << voiceless.size() << " voiceless steps, " << vowel_steps << " vowel steps";
     }
-    ASSERT_GT(voiced.size(), 10u);
-    ASSERT_GT(voiceless.size(), 5u) << "the name has lost its f";
-    const double loudest = *std::max_element(voiced.begin(), voiced.end());
-    double vowels = 0;
-    size_t vowel_steps = 0;
-    for (double p : voiced)
-        if (p > loudest / 10) vowels += p, ++vowel_steps;
-    std::nth_element(voiceless.begin(), voiceless.begin() + voiceless.size() / 2, voiceless.end());
-    const double under = db(vowels / static_cast<double>(vowel_steps)) - db(voiceless[voiceless.size() / 2]);
-    RecordProperty("fricatives_under_vowels_db", std::to_string(under));
-    EXPECT_GE(under, 12.0) << voiceless.size() << " voiceless steps, " << vowel_steps << " vowel steps";
 }
 
 // What the 16-bit output's rounding leaves in [lo_hz, hi_hz) of a Welch spectrum of `size`-point
