@@ -15,7 +15,7 @@ constexpr int speech_phoneme_count = 52;
 constexpr int speech_blank_phoneme = 51;
 constexpr int speech_blank_element = 18;
 constexpr int speech_set_size = 25;  // 7 coefficient triples, then the gains of AV, AH, AF, AB
-constexpr int speech_clear_sections = 4;  // biquads of the clear voice's output low-pass
+constexpr int speech_clear_sections = 5;  // biquads of the clear voice's output: a high-pass, four low-pass
 
 // Element parameters in record order.
 enum SpeechParameter : int {
@@ -69,11 +69,12 @@ struct SpeechSynth {
     float h2;
     SpeechResonator output_resonator;
     // The clear voice (controller 6 above 0; 0 after init): the upper formants' input raised by
-    // clear_upper_gain, and the output through a steep low-pass instead of the 12 kHz emphasis.
+    // clear_upper_gain, and the output through a band-pass (a high-pass near 1.8 kHz, a steep
+    // low-pass near 6.5 kHz) instead of the 12 kHz emphasis.
     uint32_t clear_voice;
     float clear_upper_gain;
-    float clear_lowpass_coefficients[speech_clear_sections][5];  // b0, b1, b2, a1, a2 of each section
-    float clear_lowpass_state[speech_clear_sections][2];
+    float clear_band_coefficients[speech_clear_sections][5];  // b0, b1, b2, a1, a2 of each section
+    float clear_band_state[speech_clear_sections][2];
 };
 static_assert(sizeof(SpeechSynth) <= speech_state_bytes, "SpeechSynth must fit its reserved block");
 

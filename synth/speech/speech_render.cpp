@@ -19,7 +19,7 @@ inline float noise(uint32_t& seed, float& state) {
 }
 
 // One biquad section (transposed direct form II).
-inline float lowpass_section(const float* c, float* z, float x) {
+inline float band_section(const float* c, float* z, float x) {
     float y = c[0] * x + z[0];
     z[0] = c[1] * x - c[3] * y + z[1];
     z[1] = c[2] * x - c[4] * y;
@@ -31,7 +31,7 @@ inline float lowpass_section(const float* c, float* z, float x) {
 constexpr float clear_noise = 0.25f;
 
 // The table's voice (clear = false) and the clear voice, which raises the upper formants' input,
-// takes its noise at clear_noise and ends in the low-pass instead of the emphasis resonator.
+// takes its noise at clear_noise and ends in the band-pass instead of the emphasis resonator.
 template <bool clear>
 void render(SpeechSynth* speech, float* buffer, uint32_t count) {
     float set[speech_set_size];
@@ -77,7 +77,7 @@ void render(SpeechSynth* speech, float* buffer, uint32_t count) {
         if constexpr (clear) {
             z = w;
             for (int i = 0; i < speech_clear_sections; ++i)
-                z = lowpass_section(speech->clear_lowpass_coefficients[i], speech->clear_lowpass_state[i], z);
+                z = band_section(speech->clear_band_coefficients[i], speech->clear_band_state[i], z);
         } else {
             z = speech_resonate(output_c, output, w) - w;
         }
