@@ -15,8 +15,8 @@
 #include "music/tune_player.h"
 #include "tests/soundtrack/soundtrack_sections.h"
 #include "tests/soundtrack/spectrum_measure.h"
-#include "tools/tune/tune_data.h"
-#include "tools/tune/tune_image.h"
+#include "song/tune_data.h"
+#include "song/tune_image.h"
 
 namespace {
 
