@@ -71,6 +71,7 @@ const char* usage_text() {
            "  --lossless               video without loss (H.264 in RGB), for editing\n"
            "  --join OUT PART...       join the .mp4 segments of one capture into OUT, with the audio\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
+           "  --production FILE        play this production text instead of the shipped production\n"
            "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
            "  --watch                  with --tune: rebuild it on every save, heard from the next bar\n"
            "  --help                   show this text\n"
@@ -172,6 +173,10 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --render-audio expects a file name%s", "");
             options->render_audio = text;
+        } else if (std::strcmp(arg, "--production") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --production expects a production text file%s", "");
+            options->production = text;
         } else if (std::strcmp(arg, "--tune") == 0) {
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --tune expects a song text or a tune image file%s", "");

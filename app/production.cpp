@@ -21,7 +21,7 @@
 #include "audio/audio_output.h"
 #include "director/director.h"
 #include "director/director_state.h"
-#include "director/screen_texts.h"
+#include "app/production_source.h"
 #include "gl/shell_state.h"
 #include "platform/platform.h"
 #include "platform/safe_file.h"
@@ -73,7 +73,7 @@ int run_live(const AppOptions& options) {
                      reason);
         return 1;
     }
-    if (!create_gl_window(screen_texts[0], window_request(options), production_startup_hooks())) {
+    if (!create_gl_window(production_title(), window_request(options), production_startup_hooks())) {
         // Start-up failed after the output may have been started: close it here too. The reason
         // has been shown (the "GLSL ERROR!" box, or the system's message on standard error).
         shut_down_after_failed_start();
@@ -88,7 +88,7 @@ int run_live(const AppOptions& options) {
         // Start in the middle: the music is seeked, and the schedule catches up one screen per
         // frame with every screen set up on the way, without drawing those frames.
         const int target = director_seek(static_cast<float>(options.from));
-        for (int i = 0; i < screen_count && director_state.screen_index != target; ++i) draw_frame(false);
+        for (int i = 0; i < schedule_length() && director_state.screen_index != target; ++i) draw_frame(false);
     }
     const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
     live_loop_running = false;
@@ -125,7 +125,17 @@ int run_screenshots(const AppOptions& options) {
 
 }  // namespace
 
+int run_installed_production(const AppOptions& options);
+
 int run_production(const AppOptions& options) {
+    std::string production_tune;
+    if (!install_production_source(options.production, &production_tune)) return 1;
+    AppOptions with_tune = options;
+    if (!options.tune && !production_tune.empty()) with_tune.tune = production_tune.c_str();
+    return run_installed_production(with_tune);
+}
+
+int run_installed_production(const AppOptions& options) {
     if (!options.capture && options.from >= production_seconds) {
         std::fprintf(stderr, "driftwane: --from %.3f is beyond the end of the production (%.2f s)\n", options.from,
                      production_seconds);

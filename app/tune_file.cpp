@@ -49,8 +49,8 @@ bool read_source(const char* path) {
         tune_sample_of_tick(tune, std::max(tune.length_ticks, tune_last_tick(tune)), 44100) / 44100.0;
     if (seconds > production_seconds + 0.0005)
         std::fprintf(stderr,
-                     "driftwane: %s lasts %.2f s; the production's 126 bars end at %.2f s and start again from the "
-                     "first, so its last %.2f s are not heard\n",
+                     "driftwane: %s lasts %.2f s; the production ends at %.2f s and starts again from its "
+                     "first screen and the tune's start, so the tune's last %.2f s are not heard\n",
                      path, seconds, production_seconds, seconds - production_seconds);
     tune_bytes = std::move(source.image);
     return true;

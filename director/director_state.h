@@ -1,16 +1,20 @@
 // The screen schedule and the per-screen switches. setup_screen rewrites DirectorState from a
-// fixed reset list before each effect's own steps; the layers and passes only read it.
+// fixed reset list before the scene's own steps (production_model.h); the layers and passes only
+// read it.
 #pragma once
 
 #include <cstdint>
 
 #include "director/screen_texts.h"
 
-constexpr int screen_count = 21;
-extern const int32_t screen_order[screen_count];
-extern const int32_t screen_bars[screen_count];
-// Demo time (seconds) at which each schedule position ends; filled by compute_schedule.
-extern float screen_end_times[screen_count];
+// The installed production's schedule: its length, and each position's scene and bars.
+int schedule_length();
+int schedule_scene(int position);
+int schedule_bars(int position);
+// Demo time (seconds) at which a schedule position ends; filled by compute_schedule.
+float screen_end_time(int position);
+// The production's length in seconds: where the schedule wraps.
+double production_length_seconds();
 
 // The procedural background of a screen (a program of the pass chain), or none.
 enum class Background : uint8_t {
@@ -72,7 +76,8 @@ extern DirectorState director_state;
 void compute_schedule();
 // One schedule step at most per frame: moves on when demo_time has reached the current end.
 void advance_schedule();
-// Applies the reset list, then the effect's own steps, then measures the text.
+// Applies the reset list, then the scene's own steps, then measures the text. The effect is the
+// scene's index in the installed production; one out of range only resets.
 void setup_screen(int effect);
 // Back to the state at start (position 0, empty text, no set-up yet); for tests and start-up.
 void reset_director_state();

@@ -6,6 +6,6 @@
 int director_seek(float seconds) {
     seek_music(seconds);
     int position = 0;
-    while (position < screen_count - 1 && screen_end_times[position] <= seconds) ++position;
+    while (position < schedule_length() - 1 && screen_end_time(position) <= seconds) ++position;
     return position;
 }

@@ -1,0 +1,64 @@
+#include "app/production_source.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/production_length.h"
+#include "director/director_state.h"
+#include "production/production_text.h"
+#include "production/shipped_production.h"
+
+double production_seconds = 241.92;
+
+namespace {
+
+// The production from --production: kept until exit, the director points into its texts.
+std::unique_ptr<Production> loaded;
+
+std::string beside(const std::string& production_path, const std::string& file) {
+    if (file.empty() || file[0] == '/') return file;
+    const size_t slash = production_path.find_last_of("/\\");
+    return slash == std::string::npos ? file : production_path.substr(0, slash + 1) + file;
+}
+
+}  // namespace
+
+bool install_production_source(const char* path, std::string* tune) {
+    tune->clear();
+    const Production* production = nullptr;
+    if (path == nullptr) {
+        production = shipped_production();
+        if (production == nullptr) {
+            std::fprintf(stderr, "driftwane: the shipped production does not compile\n");
+            return false;
+        }
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "driftwane: cannot read the production %s\n", path);
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        auto compiled = std::make_unique<Production>();
+        std::vector<ProductionError> errors;
+        if (!compile_production(text.str(), path, *compiled, errors)) {
+            for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());
+            return false;
+        }
+        loaded = std::move(compiled);
+        production = loaded.get();
+        *tune = beside(path, production->tune);
+    }
+    install_production(production);
+    production_seconds = production_length_seconds();
+    return true;
+}
+
+const char* production_title() {
+    const Production* p = installed_production();
+    return p != nullptr ? p->title.c_str() : "driftwane";
+}

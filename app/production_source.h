@@ -1,0 +1,13 @@
+// Which production the program plays: the shipped one, or the text of --production FILE compiled
+// at start-up; its title and length for the window and the run modes.
+#pragma once
+
+#include <string>
+
+// Compiles and installs the production (path null: the shipped one). On an error prints each as
+// FILE:LINE: message and returns false. `tune` receives the production's tune file, resolved beside
+// the production text, or stays empty for the built-in tune.
+bool install_production_source(const char* path, std::string* tune);
+
+// The window title of the installed production.
+const char* production_title();
