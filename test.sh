@@ -29,7 +29,7 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 \
-      -R '^(synth|speech|music|audio|director|app|assets|tune|lv2|fuzz)[._]' -E "e2e|live|Allocation|$gl_suites"
+      -R '^(synth|speech|music|audio|director|production|app|assets|tune|lv2|fuzz)[._]' -E "e2e|live|Allocation|$gl_suites"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$gl_suites"
 

@@ -221,8 +221,10 @@ bool compile_production(std::string_view text, const std::string& file, Producti
     }
     if (errors.empty()) {
         resolve_names(c);
-        if (out.scenes.empty()) c.fail(line, "the production has no scene");
-        if (out.schedule.empty()) c.fail(line, "the production has no schedule");
+        int last = static_cast<int>(c.lines.size());
+        if (last > 1 && c.lines.back().empty()) last -= 1;
+        if (out.scenes.empty()) c.fail(last, "the production has no scene");
+        if (out.schedule.empty()) c.fail(last, "the production has no schedule");
         if (!has_title) out.title = "driftwane";
     }
     return errors.empty();
