@@ -38,7 +38,7 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   if command -v clang++ >/dev/null; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_FUZZ=ON \
       -DDRIFTWANE_BENCH=OFF
-    cmake --build build-fuzz -j "$jobs" --target fuzz_tune_image fuzz_song_text fuzz_patch_text fuzz_midi_round_trip
+    cmake --build build-fuzz -j "$jobs" --target fuzz_tune_image fuzz_song_text fuzz_patch_text fuzz_midi_round_trip fuzz_production_text
     ctest --test-dir build-fuzz --output-on-failure --timeout 600 -R '^fuzz[.]'
   fi
 
