@@ -26,6 +26,7 @@ bool deterministic_begin(const AppOptions& options, const char* wav_path) {
         shut_down_after_failed_start();
         return false;
     }
+    build_production_shaders();
     return true;
 }
 

@@ -79,6 +79,7 @@ int run_live(const AppOptions& options) {
         shut_down_after_failed_start();
         return 1;
     }
+    build_production_shaders();
     static const bool registered = std::atexit(stop_audio_at_exit) == 0;
     (void)registered;
     live_loop_running = true;

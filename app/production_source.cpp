@@ -8,8 +8,10 @@
 
 #include "app/production_length.h"
 #include "director/director_state.h"
+#include "director/production_model.h"
 #include "production/production_text.h"
 #include "production/shipped_production.h"
+#include "production/user_shaders.h"
 
 double production_seconds = 241.92;
 
@@ -17,12 +19,6 @@ namespace {
 
 // The production from --production: kept until exit, the director points into its texts.
 std::unique_ptr<Production> loaded;
-
-std::string beside(const std::string& production_path, const std::string& file) {
-    if (file.empty() || file[0] == '/') return file;
-    const size_t slash = production_path.find_last_of("/\\");
-    return slash == std::string::npos ? file : production_path.substr(0, slash + 1) + file;
-}
 
 }  // namespace
 
@@ -51,11 +47,18 @@ bool install_production_source(const char* path, std::string* tune) {
         }
         loaded = std::move(compiled);
         production = loaded.get();
-        *tune = beside(path, production->tune);
+        if (!production->tune.empty()) *tune = beside_file(path, production->tune);
     }
     install_production(production);
     production_seconds = production_length_seconds();
     return true;
+}
+
+void build_production_shaders() {
+    if (loaded == nullptr || loaded.get() != installed_production()) return;
+    std::vector<ProductionError> errors;
+    build_user_shaders(*loaded, nullptr, errors);
+    for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());
 }
 
 const char* production_title() {

@@ -9,5 +9,9 @@
 // the production text, or stays empty for the built-in tune.
 bool install_production_source(const char* path, std::string* tune);
 
+// Builds the shaders of a production from --production (the GL context current); prints the errors
+// of any that do not build, whose scenes then draw without them.
+void build_production_shaders();
+
 // The window title of the installed production.
 const char* production_title();

@@ -117,6 +117,8 @@ void copy_reset_fields(DirectorState& d, const DirectorState& fresh) {
     d.text3d_offset_y = fresh.text3d_offset_y;
     d.text3d_offset_z = fresh.text3d_offset_z;
     d.text3d_rotation = fresh.text3d_rotation;
+    d.user_background = fresh.user_background;
+    d.user_pass = fresh.user_pass;
 }
 
 void apply_reset_list(DirectorState& d, int effect) {
@@ -141,6 +143,11 @@ SyncEnvelope& envelope(SyncState& s, int index) {
     return *all[index];
 }
 
+const UserShader* user_shader(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= production->shaders.size()) return nullptr;
+    return &production->shaders[static_cast<size_t>(index)];
+}
+
 int place(const Placement& p, int start, int centre, int unit) {
     return p.anchor == Anchor::centre ? centre + p.offset * unit : start + p.offset * unit;
 }
@@ -156,6 +163,9 @@ void apply_scene(DirectorState& d, const Scene& c) {
 
     if (c.clock == ClockRule::restart) d.screen_start = frame_clock.anim_time;
     copy_reset_fields(d, c.values);
+    d.user_background = user_shader(c.background_shader);
+    d.user_pass = user_shader(c.pass_shader);
+    if (c.background_shader >= 0) d.background = Background::user;
     if (c.logo_y.anchor != Anchor::unset) d.logo_y = place(c.logo_y, 0, (h - m.logo_height) / 2, ui);
     if (c.triangle_x.anchor != Anchor::unset) d.triangle_x = place(c.triangle_x, 0, w / 2, ui);
     if (c.triangle_y.anchor != Anchor::unset) d.triangle_y = place(c.triangle_y, 0, h / 2, ui);

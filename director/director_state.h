@@ -29,7 +29,11 @@ enum class Background : uint8_t {
     cells,
     pores,
     towers,
+    user,  // the scene's own fragment shader (DirectorState::user_background)
 };
+
+// A creator's fragment shader of the installed production (production_model.h).
+struct UserShader;
 
 struct Rgb {
     float r, g, b;
@@ -67,7 +71,11 @@ struct DirectorState {
     Vec3 text3d_base = {0, 0, -16};
     float text3d_offset_y = 0.0f, text3d_offset_z = 0.0f;
     Vec3 text3d_rotation = {0, 0, 0};  // degrees about x, then y, then z
-    const char* current_text = empty_screen_text;  // into the screen text table; kept
+    const char* current_text = empty_screen_text;  // into the production's texts; kept
+    // The scene's own shaders: the background (with Background::user) and a pass after the middle
+    // passes; null for none. Drawn only while the shader has a built program.
+    const UserShader* user_background = nullptr;
+    const UserShader* user_pass = nullptr;
 };
 
 extern DirectorState director_state;

@@ -80,6 +80,21 @@ struct Scene {
     uint8_t trigger_mask = 0;
     std::vector<SyncEvent> events;
     std::vector<FrameDrive> drives;
+    int background_shader = -1;  // index into Production::shaders, or -1
+    int pass_shader = -1;
+};
+
+// A fragment shader file of the creator's, built with the shared vertex shader; the program and
+// its uniform locations once built (null until then, or when it does not build).
+class ShaderProgram;
+struct UserShader {
+    std::string path;  // as written in the text
+    std::string file;  // resolved beside the production text
+    int line = 0;      // where it is first named
+    ShaderProgram* program = nullptr;
+    int time = -1, screen_time = -1, resolution = -1, scene = -1;
+    int envelopes[envelope_count] = {-1, -1, -1, -1, -1};
+    int music_bar = -1, music_beat = -1, music_tick = -1, music_bars = -1;
 };
 
 struct ScheduleEntry {
@@ -96,6 +111,7 @@ struct Production {
     std::vector<std::string> texts;  // each ends with the end marker
     std::vector<Scene> scenes;
     std::vector<ScheduleEntry> schedule;
+    std::vector<UserShader> shaders;
 };
 
 // The production the director plays. It must outlive its use: the director keeps pointers into its

@@ -26,6 +26,7 @@ size_t first_non_blank(std::string_view line) {
 }  // namespace
 
 std::string format_error(const ProductionError& error) {
+    if (error.line <= 0) return error.file + ": " + error.message;
     return error.file + ":" + std::to_string(error.line) + ": " + error.message;
 }
 
@@ -82,6 +83,23 @@ bool Compiler::read_text_block(int line, int* text_index) {
     out.texts.push_back(std::move(text));
     *text_index = static_cast<int>(out.texts.size()) - 1;
     return true;
+}
+
+int Compiler::shader_index(const std::string& path, int line) {
+    for (size_t i = 0; i < out.shaders.size(); ++i)
+        if (out.shaders[i].path == path) return static_cast<int>(i);
+    UserShader shader;
+    shader.path = path;
+    shader.file = beside_file(file, path);
+    shader.line = line;
+    out.shaders.push_back(std::move(shader));
+    return static_cast<int>(out.shaders.size()) - 1;
+}
+
+std::string beside_file(const std::string& production_file, const std::string& path) {
+    if (path.empty() || path[0] == '/' || (path.size() > 1 && path[1] == ':')) return path;
+    const size_t slash = production_file.find_last_of("/\\");
+    return slash == std::string::npos ? path : production_file.substr(0, slash + 1) + path;
 }
 
 namespace {

@@ -30,6 +30,8 @@ struct Compiler {
     bool read_line(int* line);
     // The lines of a text block that start with '|' (after blanks), joined as the screen shows them.
     bool read_text_block(int line, int* text_index);
+    // The index of the shader file `path` in out.shaders, added on first use.
+    int shader_index(const std::string& path, int line);
 };
 
 // The statements inside `scene NAME` ... `end`.

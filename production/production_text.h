@@ -21,3 +21,6 @@ std::string format_error(const ProductionError& error);
 // returns false with at least one error (at most a screenful) and leaves `out` unspecified.
 bool compile_production(std::string_view text, const std::string& file, Production& out,
                         std::vector<ProductionError>& errors);
+
+// A file named in a production text, as a path: relative names are beside the production's file.
+std::string beside_file(const std::string& production_file, const std::string& path);

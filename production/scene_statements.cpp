@@ -12,7 +12,7 @@ const char* const envelope_names[envelope_count] = {"flash", "fade", "sync1", "s
 
 const char* const statement_names[] = {
     "clock", "text", "greetings", "greeting_index", "trigger", "reset_pulses", "restart_music", "on", "drive",
-    "logo_y", "triangle_x", "triangle_y", "console_text_x", "ENVELOPE.rate", "ENVELOPE.value", "end"};
+    "pass", "logo_y", "triangle_x", "triangle_y", "console_text_x", "ENVELOPE.rate", "ENVELOPE.value", "end"};
 
 std::string range_text(float low, float high) {
     char buffer[64];
@@ -99,14 +99,23 @@ bool read_field(Compiler& c, int line, const FieldInfo& f, Scene& scene) {
         return true;
     }
     case FieldKind::background: {
+        if (w.size() >= 3 && w[2] == "shader") {
+            if (w.size() != 4 || !is_quoted(w[3]) || w[3].size() < 2)
+                return c.fail(line, "write 'background = shader \"FILE.frag\"'");
+            scene.background_shader = c.shader_index(unquoted(w[3]), line);
+            d.background = Background::user;
+            return true;
+        }
         Background b = Background::none;
         if (w.size() != 3 || !find_background(w[2], &b)) {
             std::string names;
             for (int i = 0; i <= static_cast<int>(Background::towers); ++i)
                 names += std::string(i ? ", " : "") + background_name(static_cast<Background>(i));
-            return c.fail(line, "background '" + (w.size() > 2 ? w[2] : std::string()) + "' is not one of " + names);
+            return c.fail(line, "background '" + (w.size() > 2 ? w[2] : std::string()) + "' is not one of " + names +
+                                    ", or shader \"FILE.frag\"");
         }
         d.background = b;
+        scene.background_shader = -1;
         return true;
     }
     }
@@ -236,6 +245,16 @@ bool compile_scene_statement(Compiler& c, int line, Scene& scene) {
         if (w.size() != 3 || !parse_int(w[2], &v) || v != 0)
             return c.fail(line, "greeting_index = 0 is the only value: the greetings start over");
         scene.reset_greeting = true;
+        return true;
+    }
+    if (name == "pass") {
+        if (w.size() == 3 && w[2] == "none") {
+            scene.pass_shader = -1;
+            return true;
+        }
+        if (w.size() != 4 || w[2] != "shader" || !is_quoted(w[3]) || w[3].size() < 2)
+            return c.fail(line, "write 'pass = shader \"FILE.frag\"' or 'pass = none'");
+        scene.pass_shader = c.shader_index(unquoted(w[3]), line);
         return true;
     }
     if (name == "logo_y") return read_placement(c, line, scene.logo_y, false);
