@@ -16,8 +16,10 @@
 #include "app/production_hooks.h"
 #include "app/tune_file.h"
 #if DRIFTWANE_TUNE_SOURCES
+#include "app/production_watch.h"
 #include "app/tune_watch.h"
 #endif
+#include "app/creator_keys.h"
 #include "audio/audio_output.h"
 #include "director/director.h"
 #include "director/director_state.h"
@@ -49,7 +51,21 @@ void prepare_shell(const AppOptions& options) {
     shell.show_overlay = options.show_overlay;
 }
 
-bool draw_live_frame() { return draw_frame(true); }
+bool creator_run = false;   // --production: the creator's keys
+bool watching_production = false;
+
+bool draw_live_frame() {
+    if (!creator_run) return draw_frame(true);
+#if DRIFTWANE_TUNE_SOURCES
+    if (watching_production) apply_production_changes();
+#endif
+    if (creator_keys_frame()) return true;
+    const bool drawn = draw_frame(true);
+#if DRIFTWANE_TUNE_SOURCES
+    if (watching_production) report_applied_change();
+#endif
+    return drawn;
+}
 
 bool live_loop_running = false;
 
@@ -80,6 +96,10 @@ int run_live(const AppOptions& options) {
         return 1;
     }
     build_production_shaders();
+    creator_run = options.production != nullptr;
+#if DRIFTWANE_TUNE_SOURCES
+    if (options.watch && options.production != nullptr) watching_production = start_production_watch();
+#endif
     static const bool registered = std::atexit(stop_audio_at_exit) == 0;
     (void)registered;
     live_loop_running = true;
@@ -93,6 +113,9 @@ int run_live(const AppOptions& options) {
     }
     const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
     live_loop_running = false;
+#if DRIFTWANE_TUNE_SOURCES
+    stop_production_watch();
+#endif
     shut_down_production();
     return exit_code;
 }

@@ -17,8 +17,11 @@ double production_seconds = 241.92;
 
 namespace {
 
-// The production from --production: kept until exit, the director points into its texts.
+// The production from --production, and the versions it replaced: kept until exit, the director
+// may still point into their texts.
 std::unique_ptr<Production> loaded;
+std::vector<std::unique_ptr<Production>> retired;
+std::string loaded_path;
 
 }  // namespace
 
@@ -45,7 +48,9 @@ bool install_production_source(const char* path, std::string* tune) {
             for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());
             return false;
         }
+        compiled->creator = true;
         loaded = std::move(compiled);
+        loaded_path = path;
         production = loaded.get();
         if (!production->tune.empty()) *tune = beside_file(path, production->tune);
     }
@@ -59,6 +64,18 @@ void build_production_shaders() {
     std::vector<ProductionError> errors;
     build_user_shaders(*loaded, nullptr, errors);
     for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());
+}
+
+const char* loaded_production_path() { return loaded != nullptr ? loaded_path.c_str() : nullptr; }
+
+Production* loaded_production() { return loaded.get(); }
+
+void replace_loaded_production(std::unique_ptr<Production> production) {
+    production->creator = true;
+    install_production(production.get());
+    production_seconds = production_length_seconds();
+    if (loaded != nullptr) retired.push_back(std::move(loaded));
+    loaded = std::move(production);
 }
 
 const char* production_title() {

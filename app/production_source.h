@@ -2,7 +2,10 @@
 // at start-up; its title and length for the window and the run modes.
 #pragma once
 
+#include <memory>
 #include <string>
+
+struct Production;
 
 // Compiles and installs the production (path null: the shipped one). On an error prints each as
 // FILE:LINE: message and returns false. `tune` receives the production's tune file, resolved beside
@@ -15,3 +18,9 @@ void build_production_shaders();
 
 // The window title of the installed production.
 const char* production_title();
+
+// The production of --production (null for the shipped one), and its file.
+Production* loaded_production();
+const char* loaded_production_path();
+// Installs a changed version of it; the one it replaces is kept until exit.
+void replace_loaded_production(std::unique_ptr<Production> production);

@@ -13,6 +13,8 @@
 namespace {
 
 const Production* production = nullptr;
+// Set while a changed production or a seek sets the screen up again: the music plays on.
+bool keep_music = false;
 // End times of the installed schedule; sized when a production is installed.
 std::vector<float> end_times;
 
@@ -186,7 +188,7 @@ void apply_scene(DirectorState& d, const Scene& c) {
         d.current_text = production->texts[static_cast<size_t>(c.text)].c_str();
     for (int i = 0; i < envelope_count; ++i)
         if ((c.trigger_mask >> i) & 1) trigger(envelope(s, i));
-    if (c.restart_music) restart_music();
+    if (c.restart_music && !keep_music) restart_music();
 }
 
 }  // namespace
@@ -210,6 +212,12 @@ void setup_screen(int effect) {
     // The GL clear colour is set from clear_color when the frame begins (draw_frame), so a set-up
     // made while fast-forwarding without drawing makes no GL call.
     restart_text();
+}
+
+void setup_screen_keeping_music(int effect) {
+    keep_music = true;
+    setup_screen(effect);
+    keep_music = false;
 }
 
 void restart_text() { text_metrics = measure_text(director_state.current_text); }

@@ -87,6 +87,8 @@ void advance_schedule();
 // Applies the reset list, then the scene's own steps, then measures the text. The effect is the
 // scene's index in the installed production; one out of range only resets.
 void setup_screen(int effect);
+// setup_screen without the scene's music restart (the music is where it should be already).
+void setup_screen_keeping_music(int effect);
 // Back to the state at start (position 0, empty text, no set-up yet); for tests and start-up.
 void reset_director_state();
 // Measures director_state.current_text into text_metrics.

@@ -112,6 +112,7 @@ struct Production {
     std::vector<Scene> scenes;
     std::vector<ScheduleEntry> schedule;
     std::vector<UserShader> shaders;
+    bool creator = false;  // a creator's production: the overlay names its scene and source line
 };
 
 // The production the director plays. It must outlive its use: the director keeps pointers into its

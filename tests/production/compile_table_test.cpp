@@ -198,7 +198,9 @@ TEST_F(ProductionTable, PulseGreetingAndSceneActions) {
             EXPECT_EQ(sync_state.pulse_slot, (slot + 1) % pulse_count);
             EXPECT_EQ(sync_state.pulses[sync_state.pulse_slot].rate, 0.75f);
         }
-        if (row == 48) EXPECT_EQ(director_state.effect_id, 0);  // switched to `before` at row 48
+        if (row == 48) {
+            EXPECT_EQ(director_state.effect_id, 0);  // switched to `before` at row 48
+        }
     });
 }
 
