@@ -41,10 +41,11 @@ SHADER = """#version 110
 // The scene as it is, with a band of one colour over its right quarter.
 uniform sampler2D scene;
 uniform vec2 resolution;
+uniform float screen_time;
 void main()
 {{
     if (gl_FragCoord.x > 0.75 * resolution.x)
-        gl_FragColor = vec4({band}, 1.0);
+        gl_FragColor = vec4(vec3({band}) * (0.75 + 0.25 * sin(4.0 * screen_time)), 1.0);
     else
         gl_FragColor = texture2D(scene, gl_TexCoord[0].xy);
 }}
@@ -160,10 +161,10 @@ def main():
             raise SystemExit(f"production times of the edits do not go on: {t1}, {t2}, {t3}")
 
         n = len(lines)
-        save(shader, SHADER.format(band="1.0, 0.0, 1.0").replace("gl_FragColor = vec4(1.0", "gl_FragColor = vec4(1.0 +"))
+        save(shader, SHADER.format(band="1.0, 0.0, 1.0").replace("vec3(1.0", "vec3(1.0 +"))
         limit = time.time() + 5
-        # Line 8 of the file is the broken one: the driver's line numbers are the file's own.
-        while not any(re.match(r".*band\.frag:8: ", line) for line in lines[n:]):
+        # Line 9 of the file is the broken one: the driver's line numbers are the file's own.
+        while not any(re.match(r".*band\.frag:9: ", line) for line in lines[n:]):
             if time.time() > limit:
                 raise SystemExit("the broken shader printed no FILE:LINE: error\n" + "".join(lines))
             time.sleep(0.05)
@@ -173,7 +174,47 @@ def main():
         if dominant(pixel(*band)) != "magenta" or program.poll() is not None:
             raise SystemExit(f"the last good shader is not on screen after a broken save: {pixel(*band)}")
 
+        # The creator's keys: a bar on, back to the screen's start, and a pause that holds the picture.
         xdotool(env, "windowfocus", "--sync", window)
+
+        def key_to(key, what):
+            n = len(lines)
+            xdotool(env, "key", key)
+            limit = time.time() + 5
+            while not any(line.startswith("driftwane: at ") for line in lines[n:]):
+                if time.time() > limit:
+                    raise SystemExit(f"{key} did not {what}\n" + "".join(lines))
+                time.sleep(0.05)
+            line = [line for line in lines[n:] if line.startswith("driftwane: at ")][0]
+            return float(re.search(r"at ([0-9.]+) s", line).group(1))
+
+        before = time.time() - start
+        moved = key_to("Right", "seek a bar on")
+        print(f"Right at {before:.2f} s: to {moved:.2f} s")
+        if not (before + 1.92 - 1.0 < moved < before + 1.92 + 1.0):
+            raise SystemExit(f"Right went to {moved} s from {before:.2f} s")
+        if key_to("Home", "restart the screen") != 0.0:
+            raise SystemExit("Home did not go back to the screen's start")
+        samples = [(left + x, top + y) for x in range(W * 3 // 4 + 10, W - 20, 17) for y in range(20, H - 20, 29)]
+
+        def two_looks():
+            _, _, pixel = capture(env)
+            first = [pixel(*p) for p in samples]
+            time.sleep(0.7)
+            _, _, pixel = capture(env)
+            return first, [pixel(*p) for p in samples]
+
+        first, second = two_looks()
+        if first == second:
+            raise SystemExit("the band does not move while playing: the pause check would prove nothing")
+        xdotool(env, "key", "space")
+        time.sleep(0.5)
+        first, second = two_looks()
+        if first != second:
+            raise SystemExit("the picture moved while paused")
+        xdotool(env, "key", "space")
+        print("paused: the picture held still for 0.7 s")
+
         xdotool(env, "key", "Escape")
         code = program.wait(timeout=5)
         if code != 0:
