@@ -27,6 +27,7 @@ bool deterministic_begin(const AppOptions& options, const char* wav_path) {
         return false;
     }
     build_production_shaders();
+    director_music_ready();
     return true;
 }
 

@@ -96,6 +96,7 @@ int run_live(const AppOptions& options) {
         return 1;
     }
     build_production_shaders();
+    director_music_ready();
     creator_run = options.production != nullptr;
 #if DRIFTWANE_TUNE_SOURCES
     if (options.watch && options.production != nullptr) watching_production = start_production_watch();

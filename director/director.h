@@ -40,3 +40,7 @@ float screen_start_time(int position);
 // production clock are moved there first when `move_music` is set. Used after a changed production
 // is installed (the music stays) and for seeking (it moves).
 void director_resume_at(float seconds, bool move_music);
+
+// Once the audio output runs: the first screen is set up before it does, so a first screen that
+// restarts the music has it restarted now.
+void director_music_ready();

@@ -38,3 +38,12 @@ void director_resume_at(float seconds, bool move_music) {
     while (first > 0 && runs_on(first)) --first;
     d.screen_start = frame_clock.anim_time - (seconds - screen_start_time(first));
 }
+
+void director_music_ready() {
+    const Production* p = installed_production();
+    const int scene = schedule_scene(0);
+    if (p == nullptr || scene < 0 || static_cast<size_t>(scene) >= p->scenes.size()) return;
+    if (director_state.screen_index != 0 || !p->scenes[static_cast<size_t>(scene)].restart_music) return;
+    if (!music_link_installed()) set_music_link(default_music_link());
+    restart_music();
+}
