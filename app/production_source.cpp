@@ -60,9 +60,12 @@ bool install_production_source(const char* path, std::string* tune) {
 }
 
 void build_production_shaders() {
-    if (loaded == nullptr || loaded.get() != installed_production()) return;
     std::vector<ProductionError> errors;
-    build_user_shaders(*loaded, nullptr, errors);
+    Production* shipped = shipped_production();
+    if (loaded != nullptr && loaded.get() == installed_production())
+        build_user_shaders(*loaded, nullptr, errors);
+    else if (shipped != nullptr && shipped == installed_production() && !shipped->shaders.empty())
+        build_user_shaders(*shipped, nullptr, errors, shipped_shader_text);
     for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());
 }
 

@@ -1,7 +1,9 @@
 #include "production/line_tokens.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -43,13 +45,22 @@ bool is_quoted(const std::string& word) { return !word.empty() && word[0] == '"'
 
 std::string unquoted(const std::string& word) { return is_quoted(word) ? word.substr(1) : word; }
 
+// Decimal numbers only (no "nan", "inf" or hexadecimal), read with strtof: the nearest float, as a
+// literal in C++ gives it (the program runs in the "C" locale; another one fails the end check).
 bool parse_float(const std::string& word, float* out) {
-    const char* begin = word.data();
-    const char* end = begin + word.size();
-    if (begin != end && *begin == '+') ++begin;
-    float value = 0.0f;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return false;
+    if (word.empty() || word.size() > 64) return false;
+    bool digit = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        const bool sign = (c == '-' || c == '+') && (i == 0 || word[i - 1] == 'e' || word[i - 1] == 'E');
+        if (c >= '0' && c <= '9') digit = true;
+        else if (!(sign || c == '.' || c == 'e' || c == 'E')) return false;
+    }
+    if (!digit) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || !std::isfinite(value)) return false;
     *out = value;
     return true;
 }

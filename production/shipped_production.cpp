@@ -5,10 +5,19 @@
 #include "production/production_text.h"
 
 extern const char shipped_production_source[];
+extern const int shipped_shader_count;
+extern const char* const shipped_shader_paths[];
+extern const char* const shipped_shader_texts[];
 
 const char* shipped_production_text() { return shipped_production_source; }
 
-const Production* shipped_production() {
+const char* shipped_shader_text(const std::string& path) {
+    for (int i = 0; i < shipped_shader_count; ++i)
+        if (path == shipped_shader_paths[i]) return shipped_shader_texts[i];
+    return nullptr;
+}
+
+Production* shipped_production() {
     static Production production;
     static const bool compiled = [] {
         std::vector<ProductionError> errors;

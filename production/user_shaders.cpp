@@ -108,14 +108,18 @@ void shader_log_errors(const std::string& file, const std::string& log, std::vec
     }
 }
 
-bool build_user_shaders(Production& production, Production* previous, std::vector<ProductionError>& errors) {
+bool build_user_shaders(Production& production, Production* previous, std::vector<ProductionError>& errors,
+                        ShaderTextLookup embedded) {
     bool all = true;
     const char* vertex = builtin_shader_source(vertex_shader_id);
     for (UserShader& u : production.shaders) {
-        std::ifstream in(u.file, std::ios::binary);
+        const char* built_in = embedded != nullptr ? embedded(u.path) : nullptr;
+        std::ifstream in;
+        if (built_in == nullptr) in.open(u.file, std::ios::binary);
         std::stringstream text;
-        if (in) text << in.rdbuf();
-        if (!in) {
+        if (built_in != nullptr) text << built_in;
+        else if (in) text << in.rdbuf();
+        if (built_in == nullptr && !in) {
             errors.push_back({production.file, u.line, "cannot read the shader " + u.file});
             take_previous(previous, u);
             all = false;

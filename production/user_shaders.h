@@ -8,7 +8,11 @@
 // Reads and builds every shader of `production`. A shader that does not read, compile or link gives
 // errors as FILE:LINE: message with the file's own line numbers, and keeps the program that
 // `previous` (may be null) had built from the same file, or none. Returns true when all built.
-bool build_user_shaders(Production& production, Production* previous, std::vector<ProductionError>& errors);
+// With `embedded`, a shader's text is looked up by its path as written (a built-in production's)
+// before its file is read.
+using ShaderTextLookup = const char* (*)(const std::string& path);
+bool build_user_shaders(Production& production, Production* previous, std::vector<ProductionError>& errors,
+                        ShaderTextLookup embedded = nullptr);
 
 // Releases the programs of `production` (the context current); its scenes draw no shader after.
 void release_user_shaders(Production& production);

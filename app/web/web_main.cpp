@@ -106,6 +106,8 @@ EMSCRIPTEN_KEEPALIVE int driftwane_start_live(int show_overlay) {
         page_end_screen();
         return 0;
     }
+    build_production_shaders();
+    director_music_ready();
     fill_timer = emscripten_set_interval(fill_tick, audio_wake_ms, nullptr);
     emscripten_request_animation_frame_loop(live_frame, nullptr);
     return 1;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "production/fields.h"
 #include "production/production_text.h"
 #include "tests/director/director_fixture.h"
 
@@ -90,10 +91,25 @@ TEST_F(ProductionTable, EveryFieldReachesTheDirectorState) {
         {"sync1.value = 0", [&] { return sync_state.sync1.value == 0.0f; }},
         {"sync2.value = 0.5", [&] { return near(sync_state.sync2.value, 0.5f); }},
         {"beat.rate = 4", [&] { return near(sync_state.beat.rate, 4.0f); }},
+        {"sync1.rate = 0.25", [&] { return near(sync_state.sync1.rate, 0.25f); }},
+        {"sync2.rate = 0.75", [&] { return near(sync_state.sync2.rate, 0.75f); }},
+        {"flash.value = 0.5", [&] { return near(sync_state.flash.value, 0.5f); }},
+        {"background = shader \"bg.frag\"",
+         [&] { return d.background == Background::user && d.user_background == &production.shaders[0]; }},
+        {"pass = shader \"pass.frag\"", [&] { return d.user_pass == &production.shaders[0]; }},
+        {"pass = none", [&] { return d.user_pass == nullptr; }},
         {"trigger fade beat", [&] { return sync_state.fade.active && sync_state.beat.active && !sync_state.sync1.active; }},
         {"trigger sync1 sync2 flash", [&] { return sync_state.sync1.active && sync_state.sync2.active && sync_state.flash.active; }},
         {"reset_pulses", [&] { return sync_state.pulses[3].rate == 1.0f && sync_state.pulses[3].start == 0.0f; }},
     };
+    // Every field of the director that the text names has a row here.
+    int count = 0;
+    const FieldInfo* fields = field_table(&count);
+    for (int i = 0; i < count; ++i) {
+        bool found = false;
+        for (const Row& row : rows) found |= std::string(row.statement).rfind(std::string(fields[i].name) + " ", 0) == 0;
+        EXPECT_TRUE(found) << fields[i].name << " has no row";
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.statement);
         reset_all(1280, 720);
@@ -124,6 +140,22 @@ TEST_F(ProductionTable, ClockRuleRestartsOrRunsOn) {
     compile("  clock = restart");
     set_up_probe();
     EXPECT_EQ(director_state.screen_start, 3.0f);
+}
+
+TEST_F(ProductionTable, ShaderFilesAreNamedOnceBesideTheText) {
+    Production p;
+    std::vector<ProductionError> errors;
+    ASSERT_TRUE(compile_production("scene a\n  background = shader \"fx/bg.frag\"\n  pass = shader \"fx/bg.frag\"\nend\n"
+                                   "scene b\n  pass = shader \"/abs/p.frag\"\nend\nschedule\n  a 1 bars\n  b 1 bars\nend\n",
+                                   "work/my.production", p, errors));
+    ASSERT_EQ(p.shaders.size(), 2u);
+    EXPECT_EQ(p.shaders[0].file, "work/fx/bg.frag");
+    EXPECT_EQ(p.shaders[0].line, 2);
+    EXPECT_EQ(p.shaders[1].file, "/abs/p.frag");
+    EXPECT_EQ(p.scenes[0].background_shader, 0);
+    EXPECT_EQ(p.scenes[0].pass_shader, 0);
+    EXPECT_EQ(p.scenes[1].pass_shader, 1);
+    EXPECT_EQ(p.scenes[1].background_shader, -1);
 }
 
 TEST_F(ProductionTable, TitleTuneAndScheduleFillTheProduction) {
