@@ -32,7 +32,12 @@ fi
 cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune driftwane-glsl-es driftwane-production-embed
 host=$(cd "$host" && pwd)
 
-emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# A production of your own instead of the shipped one: DRIFTWANE_PRODUCTION=FILE and
+# DRIFTWANE_BUILTIN_SONG=SONG in the environment (docs/production.md).
+chosen=()
+[ -n "${DRIFTWANE_PRODUCTION:-}" ] && chosen+=("-DDRIFTWANE_PRODUCTION=$(realpath "$DRIFTWANE_PRODUCTION")")
+[ -n "${DRIFTWANE_BUILTIN_SONG:-}" ] && chosen+=("-DDRIFTWANE_BUILTIN_SONG=$(realpath "$DRIFTWANE_BUILTIN_SONG")")
+emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release "${chosen[@]}" \
   -DDRIFTWANE_ATLAS_TOOL="$host/tools/atlas/driftwane-atlas" \
   -DDRIFTWANE_BUILTIN_TUNE_TOOL="$host/tools/song_tune/driftwane-song-tune" \
   -DDRIFTWANE_GLSL_ES_TOOL="$host/tools/glsl_es/driftwane-glsl-es" \
