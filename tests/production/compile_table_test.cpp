@@ -236,6 +236,30 @@ TEST_F(ProductionTable, PulseGreetingAndSceneActions) {
     });
 }
 
+TEST_F(ProductionTable, AChangedProductionResumesAtTheSameProductionTime) {
+    std::vector<ProductionError> errors;
+    ASSERT_TRUE(compile_production("scene x\n  restart_music\n  text\n    |x\nend\nscene y\n  clock = restart\nend\n"
+                                   "scene z\n  clock = run_on\nend\nschedule\n  x 1 bars\n  y 4 bars\n  z 2 bars\nend\n",
+                                   "b.production", production, errors));
+    install_production(&production);
+    frame_clock.anim_time = 20.0f;
+    const int plays = fake_music.plays;
+    struct Case {
+        float seconds;
+        int position;
+        float clock_start;  // production time at which the screen's clock started
+    };
+    const Case cases[] = {{1.0f, 0, 0.0f}, {5.5f, 1, 1.92f}, {10.0f, 2, 1.92f}, {500.0f, 2, 1.92f}};
+    for (const Case& c : cases) {
+        director_resume_at(c.seconds, false);
+        EXPECT_EQ(director_state.screen_index, c.position) << c.seconds;
+        EXPECT_EQ(director_state.effect_id, c.position) << c.seconds;
+        EXPECT_NEAR(frame_clock.anim_time - director_state.screen_start, c.seconds - c.clock_start, 1e-4) << c.seconds;
+    }
+    EXPECT_EQ(fake_music.plays, plays);  // the music plays on: x's restart_music is not run again
+    EXPECT_STREQ(director_state.current_text, "\rx@");  // kept from x through y and z
+}
+
 TEST_F(ProductionTable, DrivesSetTheirFieldEveryFrame) {
     compile("  drive text3d_color = 0.875 0.625 0.375 by sync1 times 12\n  drive logo_intensity by 1-sync2\n"
             "  drive bars_alpha by fade");
