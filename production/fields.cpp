@@ -56,6 +56,11 @@ const FieldInfo* find_field(std::string_view name) {
     return nullptr;
 }
 
+float* number_slot(DirectorState& values, std::string_view name) {
+    const FieldInfo* f = find_field(name);
+    return f != nullptr && f->kind == FieldKind::number ? &(values.*f->number) : nullptr;
+}
+
 const FieldInfo* field_table(int* count) {
     *count = static_cast<int>(sizeof fields / sizeof fields[0]);
     return fields;

@@ -21,6 +21,9 @@ struct FieldInfo {
 };
 
 const FieldInfo* find_field(std::string_view name);
+// The number field `name` of a scene's values (Scene::values), for binding a value to it by name;
+// null when no number field has that name.
+float* number_slot(DirectorState& values, std::string_view name);
 // Every field, for listing the allowed names.
 const FieldInfo* field_table(int* count);
 

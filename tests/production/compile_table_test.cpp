@@ -131,6 +131,19 @@ TEST_F(ProductionTable, UnsetFieldsTakeTheResetListAndKeptFieldsStay) {
     EXPECT_EQ(sync_state.flash.rate, 1.5f);
 }
 
+TEST_F(ProductionTable, NumberFieldsAreSlotsByName) {
+    compile("  bars_number = 12");
+    Scene& probe = production.scenes[1];
+    float* slot = number_slot(probe.values, "bars_number");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*slot, 12.0f);
+    *slot = 20.0f;  // what a binding writes reaches the next set-up
+    set_up_probe();
+    EXPECT_EQ(director_state.bars_number, 20.0f);
+    EXPECT_EQ(number_slot(probe.values, "mirror_pass"), nullptr);
+    EXPECT_EQ(number_slot(probe.values, "no_such_field"), nullptr);
+}
+
 TEST_F(ProductionTable, ClockRuleRestartsOrRunsOn) {
     compile("  clock = run_on");
     frame_clock.anim_time = 3.0f;
