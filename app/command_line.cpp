@@ -73,8 +73,10 @@ const char* usage_text() {
            "  --lossless               video without loss (H.264 in RGB), for editing\n"
            "  --join OUT PART...       join the .mp4 segments of one capture into OUT, with the audio\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
+           "  --production FILE        play this production text instead of the shipped production\n"
            "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
-           "  --watch                  with --tune: rebuild it on every save, heard from the next bar\n"
+           "  --watch                  with --tune: rebuild it on every save, heard from the next bar;\n"
+           "                           with --production: apply saves of it and its shaders while it plays\n"
            "  --sync [HOST:PORT]       take the sync tracks from a sync editor (default 127.0.0.1:1338);\n"
            "                           the editor seeks and pauses the production, and saves track files\n"
            "  --tracks DIR             the folder of the track files, read without --sync and written\n"
@@ -178,6 +180,10 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --render-audio expects a file name%s", "");
             options->render_audio = text;
+        } else if (std::strcmp(arg, "--production") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --production expects a production text file%s", "");
+            options->production = text;
         } else if (std::strcmp(arg, "--tune") == 0) {
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --tune expects a song text or a tune image file%s", "");
@@ -199,7 +205,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             return fail("driftwane: unknown option '%s' (try --help)", arg);
         }
     }
-    if (options->watch && !options->tune) return fail("driftwane: --watch needs --tune SONG|IMAGE%s", "");
+    if (options->watch && !options->tune && !options->production)
+        return fail("driftwane: --watch needs --tune SONG|IMAGE or --production FILE%s", "");
     if (options->sync && options->capture)
         return fail("driftwane: --capture plays track files (--tracks DIR); save them from the editor first%s", "");
     if (options->capture && options->screenshot_count > 0)

@@ -1,6 +1,7 @@
 #include "app/tune_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,9 +50,15 @@ bool read_source(const char* path) {
         tune_sample_of_tick(tune, std::max(tune.length_ticks, tune_last_tick(tune)), 44100) / 44100.0;
     if (seconds > production_seconds + 0.0005)
         std::fprintf(stderr,
-                     "driftwane: %s lasts %.2f s; the production's 126 bars end at %.2f s and start again from the "
+                     "driftwane: %s lasts %.2f s; the production's %ld bars end at %.2f s and start again from the "
                      "first, so its last %.2f s are not heard\n",
-                     path, seconds, production_seconds, seconds - production_seconds);
+                     path, seconds, std::lround(production_seconds / 1.92), production_seconds,
+                     seconds - production_seconds);
+    else if (seconds + 0.0005 < production_seconds)
+        std::fprintf(stderr,
+                     "driftwane: %s lasts %.2f s, the production %.2f s: after the tune's end it plays on in silence "
+                     "until it starts again from its first screen\n",
+                     path, seconds, production_seconds);
     tune_bytes = std::move(source.image);
     return true;
 }

@@ -30,10 +30,24 @@ bool draw_frame(bool draw = true);
 // their pictures). Returns the schedule position the production is heading for.
 int director_seek(float seconds);
 
+// The schedule position that holds `seconds` of production time (the last for any time past it).
+int schedule_position_at(float seconds);
+// Production time at which a schedule position starts.
+float screen_start_time(int position);
+
+// For a creator: the screen under `seconds` set up anew (without restarting the music) with its
+// clock where it would be had the production played there from the start; the music and the
+// production clock are moved there first when `move_music` is set. Used after a changed production
+// is installed (the music stays) and for seeking (it moves).
+void director_resume_at(float seconds, bool move_music);
+
+// Once the audio output runs: the first screen is set up before it does, so a first screen that
+// restarts the music has it restarted now.
+void director_music_ready();
+
 // A sync editor's controls. director_pause holds the production still (the music stops, the
 // picture's clocks stand) or lets it play on from there. director_jump moves the production to
-// `seconds`, backwards too, paused or not: the schedule is caught up at once with frames that are
-// not drawn (from the start when `seconds` lies behind the current screen), and the production
+// `seconds`, backwards too, paused or not: the screen there is set up at once, and the production
 // clock holds at `seconds` until the music is heard from there.
 bool director_paused();
 void director_pause(bool paused);

@@ -36,6 +36,8 @@ void restart_music();
 // Plays the music from `seconds` of production time and shifts the production clock to match: as
 // at a restart, demo_time reaches `seconds` when the first seeked audio is heard.
 void seek_music(float seconds);
+// Stops the music where it is (a creator's pause); seek_music plays it again.
+void stop_music_for_pause();
 // For a sync editor: stops the music and holds the production clock at `seconds` (paused), or
 // plays the music from `seconds` and holds the clock there until the music is heard (not paused).
 // The frame clock's animation stands still while the production clock is held.

@@ -15,7 +15,7 @@
 #include "director/director.h"
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
-#include "director/screen_texts.h"
+#include "app/production_source.h"
 #include "gl/shell_state.h"
 #include "music/builtin_tune.h"
 #include "music/tune_player.h"
@@ -101,11 +101,13 @@ EMSCRIPTEN_KEEPALIVE int driftwane_start_live(int show_overlay) {
     begin_shell(show_overlay != 0);
     use_caller_thread_live_audio();
     WindowRequest request;
-    if (!create_gl_window(screen_texts[0], request, production_startup_hooks())) {
+    if (!create_gl_window(production_title(), request, production_startup_hooks())) {
         shut_down_after_failed_start();
         page_end_screen();
         return 0;
     }
+    build_production_shaders();
+    director_music_ready();
     fill_timer = emscripten_set_interval(fill_tick, audio_wake_ms, nullptr);
     emscripten_request_animation_frame_loop(live_frame, nullptr);
     return 1;
