@@ -8,23 +8,22 @@
 #include <vector>
 
 #include "app/production_length.h"
+#include "app/production_source.h"
+#include "app/sync_bindings.h"
 #include "director/director.h"
+#include "director/production_model.h"
 #include "director/sync_state.h"
 #include "music/tune_player.h"
 #include "music/tune_tempo.h"
+#include "production/production_text.h"
+#include "production/shipped_production.h"
 #include "sync/client.h"
 #include "sync/row_map.h"
 
 namespace {
 
-struct Binding {
-    uint32_t track;
-    float* target;
-};
-
 struct SyncLink {
     SyncTrackSet tracks;
-    std::vector<Binding> bindings;
     SyncClient client;
     bool linked = false;  // --sync
     bool recording = false;
@@ -39,10 +38,18 @@ double clock_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void write_bound_values() {
-    const double row = sync_link_row();
-    for (const Binding& b : editor_link.bindings)
-        *b.target = static_cast<float>(sync_track_value(editor_link.tracks.tracks[b.track], row));
+void write_bound_values() { write_production_tracks(editor_link.tracks, sync_link_row()); }
+
+// The production of --production (or the shipped one), with its tracks' folder: --tracks, else
+// the text's `tracks` beside it, else "tracks" beside it (or in the working folder).
+Production* played_production(const AppOptions& options, std::string* folder) {
+    Production* p = loaded_production() != nullptr ? loaded_production() : shipped_production();
+    const char* path = loaded_production_path();
+    const std::string named = p != nullptr && !p->tracks_folder.empty() ? p->tracks_folder : "tracks";
+    if (options.tracks) *folder = options.tracks;
+    else if (path != nullptr) *folder = beside_file(path, named);
+    else *folder = named;
+    return p;
 }
 
 // The editor's row as production seconds, inside the production.
@@ -98,19 +105,16 @@ void wait_for_editor_keys() {
 
 }  // namespace
 
-bool sync_bind(std::string_view track, float* target) {
-    const int index = sync_track_index(editor_link.tracks, track);
-    if (index < 0) return false;
-    editor_link.bindings.push_back({static_cast<uint32_t>(index), target});
-    return true;
-}
-
 bool sync_link_begin(const AppOptions& options, bool recording) {
+    Production* production = played_production(options, &editor_link.folder);
+    if (production != nullptr) {
+        bind_production_tracks(*production, editor_link.tracks);
+        editor_link.rows_per_beat = production->rows_per_beat;
+    }
     std::vector<SyncTempoPoint> tempo;
     for (const TuneTempo& t : tune_tempo_map(tune_player)) tempo.push_back({t.seconds, t.seconds_per_beat});
     editor_link.rows = sync_make_row_map(tempo, editor_link.rows_per_beat);
     editor_link.recording = recording;
-    if (options.tracks) editor_link.folder = options.tracks;
     editor_link.linked = options.sync != nullptr;
     if (editor_link.linked) {
         std::string host, error;
@@ -126,7 +130,7 @@ bool sync_link_begin(const AppOptions& options, bool recording) {
         sync_load_track_files(editor_link.tracks, editor_link.folder, &problems);
         for (const std::string& p : problems) std::fprintf(stderr, "driftwane: %s (that track stays at 0)\n", p.c_str());
     }
-    if (!editor_link.bindings.empty()) set_frame_values_hook(write_bound_values);
+    if (production_tracks_bound()) set_frame_values_hook(write_bound_values);
     return true;
 }
 

@@ -3,17 +3,11 @@
 // its row while it plays.
 #pragma once
 
-#include <string_view>
-
 #include "app/command_line.h"
 #include "sync/track_set.h"
 
-// Binds `target` to the named track: every frame from now on writes the track's value at the
-// production's row into it. False when the name is not a track name or there are too many tracks.
-bool sync_bind(std::string_view track, float* target);
-
-// After the window and the music have started: reads the track files (without --sync) or looks
-// up the editor (with it). In a recording with --sync it waits, a few seconds at most, for the
+// After the window and the music have started: binds the production's tracks, then reads their
+// files (without --sync) or looks up the editor (with it). In a recording with --sync it waits, a few seconds at most, for the
 // editor and its keys, so that every frame is drawn with them. False with a message on standard
 // error when the editor's address cannot be found.
 bool sync_link_begin(const AppOptions& options, bool recording);

@@ -61,6 +61,20 @@ struct FrameDrive {
     int line = 0;
 };
 
+// A value that follows a sync track every frame while its scene is current: a number field, one
+// component of a colour or vector field, or a uniform of the scene's shaders. The program writes
+// the track's value over the field after the scene's own values and drives.
+struct TrackDrive {
+    enum class Target : uint8_t { number, colour, vec3, uniform } target = Target::number;
+    std::string track;
+    float DirectorState::*number = nullptr;
+    Rgb DirectorState::*colour = nullptr;
+    Vec3 DirectorState::*vec3 = nullptr;
+    int component = 0;    // r g b or x y z
+    std::string uniform;  // a uniform of the scene's background or pass shader
+    int line = 0;
+};
+
 struct Scene {
     std::string name;
     int line = 0;  // where the scene is defined
@@ -80,6 +94,7 @@ struct Scene {
     uint8_t trigger_mask = 0;
     std::vector<SyncEvent> events;
     std::vector<FrameDrive> drives;
+    std::vector<TrackDrive> tracks;
     int background_shader = -1;  // index into Production::shaders, or -1
     int pass_shader = -1;
 };
@@ -95,6 +110,14 @@ struct UserShader {
     int time = -1, screen_time = -1, resolution = -1, scene = -1;
     int envelopes[envelope_count] = {-1, -1, -1, -1, -1};
     int music_bar = -1, music_beat = -1, music_tick = -1, music_bars = -1;
+    // Uniforms bound to sync tracks by the scenes that draw this shader; the program writes each
+    // value every frame, the pass sets it.
+    struct TrackedUniform {
+        std::string name;
+        int location = -1;
+        float value = 0.0f;
+    };
+    std::vector<TrackedUniform> tracked;
 };
 
 struct ScheduleEntry {
@@ -113,6 +136,9 @@ struct Production {
     std::vector<ScheduleEntry> schedule;
     std::vector<UserShader> shaders;
     bool creator = false;  // a creator's production: the overlay names its scene and source line
+    // Sync tracks: their files' folder beside the text (empty: "tracks"), and rows per beat.
+    std::string tracks_folder;
+    float rows_per_beat = 8.0f;
 };
 
 // The production the director plays. It must outlive its use: the director keeps pointers into its

@@ -20,6 +20,7 @@ void set_user_shader_uniforms(const UserShader& shader, int width, int height) {
     p.set_float(shader.music_beat, static_cast<float>(s.row / rows_per_beat));
     p.set_float(shader.music_tick, static_cast<float>(s.row % rows_per_beat));
     p.set_float(shader.music_bars, s.demo_time / 1.92f);
+    for (const UserShader::TrackedUniform& t : shader.tracked) p.set_float(t.location, t.value);
 }
 
 void run_user_pass(const UserShader& shader, const RenderTarget& source, const RenderTarget& output, int width,

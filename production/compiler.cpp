@@ -217,6 +217,8 @@ bool compile_production(std::string_view text, const std::string& file, Producti
             compile_scene(c, line);
         } else if (w[0] == "schedule") {
             compile_schedule(c, line);
+        } else if (w[0] == "tracks" || w[0] == "rows_per_beat") {
+            compile_sync_setting(c, line);
         } else if (w[0] == "title" || w[0] == "tune") {
             if (w.size() != 3 || w[1] != "=") {
                 c.fail(line, "write '" + w[0] + " = \"...\"'");
@@ -234,11 +236,12 @@ bool compile_production(std::string_view text, const std::string& file, Producti
                 c.fail(line, "the tune is built_in or a quoted file name (a song text or a tune image)");
             }
         } else {
-            c.fail(line, "unknown statement '" + w[0] + "'; allowed here: title, tune, scene, schedule");
+            c.fail(line, "unknown statement '" + w[0] + "'; allowed here: title, tune, tracks, rows_per_beat, scene, schedule");
         }
     }
     if (errors.empty()) {
         resolve_names(c);
+        attach_tracked_uniforms(c);
         int last = static_cast<int>(c.lines.size());
         if (last > 1 && c.lines.back().empty()) last -= 1;
         if (out.scenes.empty()) c.fail(last, "the production has no scene");

@@ -42,6 +42,14 @@ bool compile_drive(Compiler& c, int line, Scene& scene);
 
 std::string list_names(const char* const* names, int count);
 
+// Sync tracks (track_statements.cpp): `FIELD = track NAME`, `FIELD.c = track NAME` and `uniform NAME
+// = track NAME` in a scene; `tracks = "DIR"` and `rows_per_beat = N` at the top; and, once every
+// scene is read, the bound uniforms handed to the shaders that declare them.
+bool is_track_statement(const std::vector<std::string>& words);
+bool compile_track_statement(Compiler& c, int line, Scene& scene);
+bool compile_sync_setting(Compiler& c, int line);
+void attach_tracked_uniforms(Compiler& c);
+
 // Envelope names from words[first..] into a bit mask; an unknown name is an error that lists them.
 bool read_envelope_list(Compiler& c, int line, size_t first, uint8_t* mask);
 int envelope_index(const std::string& name);

@@ -12,7 +12,8 @@ const char* const envelope_names[envelope_count] = {"flash", "fade", "sync1", "s
 
 const char* const statement_names[] = {
     "clock", "text", "greetings", "greeting_index", "trigger", "reset_pulses", "restart_music", "on", "drive",
-    "pass", "logo_y", "triangle_x", "triangle_y", "console_text_x", "ENVELOPE.rate", "ENVELOPE.value", "end"};
+    "pass", "logo_y", "triangle_x", "triangle_y", "console_text_x", "ENVELOPE.rate", "ENVELOPE.value", "uniform",
+    "end"};
 
 std::string range_text(float low, float high) {
     char buffer[64];
@@ -199,6 +200,7 @@ bool compile_scene_statement(Compiler& c, int line, Scene& scene) {
     if (name == "on") return compile_event(c, line, scene);
     if (name == "drive") return compile_drive(c, line, scene);
     if (name == "trigger") return read_envelope_list(c, line, 1, &scene.trigger_mask);
+    if (is_track_statement(w)) return compile_track_statement(c, line, scene);
     if (name == "reset_pulses" || name == "restart_music") {
         if (w.size() != 1) return c.fail(line, name + " stands alone on its line");
         (name == "reset_pulses" ? scene.reset_pulses : scene.restart_music) = true;

@@ -74,6 +74,7 @@ void look_up_uniforms(UserShader& u) {
     u.music_beat = p.uniform_location("music_beat");
     u.music_tick = p.uniform_location("music_tick");
     u.music_bars = p.uniform_location("music_bars");
+    for (UserShader::TrackedUniform& t : u.tracked) t.location = p.uniform_location(t.name.c_str());
 }
 
 // Takes over the program (and its locations) that `previous` built from the same file; previous no
@@ -85,10 +86,13 @@ void take_previous(Production* previous, UserShader& u) {
         if (old.file == u.file && old.program != nullptr) {
             const std::string path = u.path;
             const int line = u.line;
+            const std::vector<UserShader::TrackedUniform> tracked = u.tracked;
             u = old;
             u.path = path;
             u.line = line;
+            u.tracked = tracked;
             old.program = nullptr;
+            look_up_uniforms(u);
             return;
         }
 }

@@ -1,6 +1,6 @@
 // A sync editor's pause, resume and jumps: the music stops and plays on from the held time, the
-// production clock and the animation stand still while held, and a jump backwards starts the
-// schedule over and catches it up at once, the console screen's music restart undone.
+// production clock and the animation stand still while held, and a jump backwards sets up the
+// screen there at once with the music moved along.
 #include <cmath>
 
 #include "director_fixture.h"
@@ -37,19 +37,15 @@ TEST_F(DirectorTest, PauseHoldsTheClocksAndResumeWaitsForTheMusic) {
     EXPECT_LT(frame_clock.anim_time - anim_at, (1.0f + 1.0f / 60.0f) * 100.0f * 3.1415927f / 180.0f);
 }
 
-TEST_F(DirectorTest, JumpBackwardsStartsTheScheduleOverAndKeepsTheMusicThere) {
+TEST_F(DirectorTest, JumpBackwardsSetsUpTheScreenThereWithTheMusic) {
     run_until(0.5f);
     director_jump(100.0f);
     EXPECT_EQ(director_state.screen_index, 9);  // caught up within the call
     run_until(2.0f);
-    const int screen_at_10s = [] {
-        int p = 0;
-        while (p < screen_count - 1 && screen_end_times[p] <= 10.0f) ++p;
-        return p;
-    }();
+    const int screen_at_10s = schedule_position_at(10.0f);
     director_jump(10.0f);
     EXPECT_EQ(director_state.screen_index, screen_at_10s);
-    EXPECT_EQ(fake_music.last_play_position, 10000u);  // not the console screen's restart at 0
+    EXPECT_EQ(fake_music.last_play_position, 10000u);
     EXPECT_EQ(sync_state.demo_time, 10.0f);
     run_until(2.0f + 0.3715f + 0.5f);
     EXPECT_NEAR(sync_state.demo_time, 10.5f, 1.0f / 60.0f + 1e-3f);

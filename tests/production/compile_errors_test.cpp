@@ -50,7 +50,7 @@ TEST(ProductionErrors, NameTheLineAndWhatIsAllowed) {
         {"scene a\nend\nschedule\n  a -1 bars\nend\n", "bad.production:4: a screen is 0 to 10000 bars long", ""},
         {"scene a\nend\nschedule\n  a 0 bars\nend\n", "bad.production:3: the schedule's screens are 0 bars long", ""},
         {"scene a\nend\n", "bad.production:2: the production has no schedule", ""},
-        {"scenery a\n", "bad.production:1: unknown statement 'scenery'; allowed here: title, tune, scene, schedule", ""},
+        {"scenery a\n", "bad.production:1: unknown statement 'scenery'; allowed here: title, tune, tracks, rows_per_beat, scene, schedule", ""},
         {"scene a\nend\nscene a\nend\n" + ok_schedule, "bad.production:3: scene 'a' is defined twice", ""},
         {"tune = song.txt\nscene a\nend\n" + ok_schedule, "bad.production:1: the tune is built_in or a quoted file name", ""},
     };
