@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/production_source.h"
+#include "app/sync_link.h"
 #include "director/director.h"
 #include "director/production_model.h"
 #include "director/sync_state.h"
@@ -146,6 +147,7 @@ void apply_production_changes() {
     }
     watch.files_changed = true;
     replace_loaded_production(std::move(next));
+    sync_link_rebind();
     if (current != nullptr) release_user_shaders(*current);
     director_resume_at(seconds, false);
     watch.applied_save_ns = saved;

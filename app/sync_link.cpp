@@ -143,6 +143,19 @@ void sync_link_poll() {
     if (events.seek) director_jump(seconds_of_row(events.seek_row));
 }
 
+void sync_link_rebind() {
+    Production* production = loaded_production();
+    if (production == nullptr) return;
+    const size_t known = editor_link.tracks.tracks.size();
+    bind_production_tracks(*production, editor_link.tracks);
+    if (!editor_link.linked && editor_link.tracks.tracks.size() > known) {
+        std::vector<std::string> problems;
+        sync_load_track_files(editor_link.tracks, editor_link.folder, &problems);
+        for (const std::string& p : problems) std::fprintf(stderr, "driftwane: %s (that track stays at 0)\n", p.c_str());
+    }
+    set_frame_values_hook(production_tracks_bound() ? write_bound_values : nullptr);
+}
+
 void sync_link_end() {
     sync_client_close(editor_link.client);
     set_frame_values_hook(nullptr);

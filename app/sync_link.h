@@ -14,6 +14,9 @@ bool sync_link_begin(const AppOptions& options, bool recording);
 // Before a live frame: what the editor sent (seeks and pauses move the production now).
 void sync_link_poll();
 void sync_link_end();
+// After --watch installed a changed production: its tracks bound instead (new ones are asked of
+// the editor; their files are read when there is no editor).
+void sync_link_rebind();
 
 // The production's row now (rows per beat over the tune's tempo map), with its fraction.
 double sync_link_row();

@@ -8,7 +8,10 @@ calibration run (step keys of known values), so that a key's effect is read back
   - the editor's SAVE_TRACKS writes track files; played back with --tracks, --screenshot gives the
     same stills byte for byte as the live link, and so does --capture --jobs 3 at the same frames.
 
-usage: sync_frames.py DRIFTWANE SYNC_EDITOR PRODUCTION
+With STARTER (the starter production) it also checks that the starter's own track files are read
+without complaint and move its frames: its stills differ from those with no track files.
+
+usage: sync_frames.py DRIFTWANE SYNC_EDITOR PRODUCTION [STARTER]
 """
 import array
 import os
@@ -73,6 +76,26 @@ def run(program, editor_program, production, work, name, commands, rows, save_to
     finally:
         editor.close()
     return shots
+
+
+def starter_tracks(program, starter, work):
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", DRIFTWANE_NO_DIALOGS="1", SDL_AUDIODRIVER="dummy")
+    empty = os.path.join(work, "no-tracks")
+    os.makedirs(empty, exist_ok=True)
+    stills = {}
+    for name, extra in (("own", []), ("none", ["--tracks", empty])):
+        stills[name] = [os.path.join(work, f"starter-{name}-{t}.png") for t in ("5.40", "13.80")]
+        shots = sum((["--screenshot", f"{t}:{p}"] for t, p in zip(("5.40", "13.80"), stills[name])), [])
+        result = subprocess.run([program, "--production", starter, "--size", f"{SIZE[0]}x{SIZE[1]}"] + extra + shots,
+                                env=env, capture_output=True, text=True, timeout=120)
+        if result.returncode != 0 or "stays at 0" in result.stderr:
+            return [f"the starter production with {name} tracks: exit {result.returncode}, {result.stderr.strip()}"]
+    failures = []
+    for own, none in zip(stills["own"], stills["none"]):
+        if open(own, "rb").read() == open(none, "rb").read():
+            failures.append(f"the starter's track files change nothing in {os.path.basename(own)}")
+    print("starter production: its track files move its frames" if not failures else failures[0])
+    return failures
 
 
 def main():
@@ -151,6 +174,8 @@ def main():
             print(f"row {row}: live link = track files {same_files}, = capture --jobs 3 {same_capture}")
             if not same_files or not same_capture:
                 failures.append(f"row {row}: the live link's still differs from the track files' playback")
+        if len(sys.argv) > 4:
+            failures += starter_tracks(program, sys.argv[4], work)
         for f in failures:
             print("FAIL: " + f)
         ok = not failures
