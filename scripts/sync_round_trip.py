@@ -39,7 +39,7 @@ def window_red(env, window, path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=40)
-    parser.add_argument("--size", default="320x180")
+    parser.add_argument("--size", default="400x226")
     parser.add_argument("program")
     parser.add_argument("editor")
     parser.add_argument("production")
