@@ -40,5 +40,5 @@ sed -i 's/background = tower$/background = towers/' "$work/bad/starter.productio
 sed -i 's/float r = length(p);/float r = length(p)/' "$work/bad/rings.frag"
 "$driftwane" --production "$work/bad/starter.production" --size 400x225 --screenshot 1:"$work/c.png" 2>"$work/err.txt" ||
   fail "a broken shader stopped the production"
-grep -q "rings.frag:12: " "$work/err.txt" || fail "no rings.frag:12: error: $(cat "$work/err.txt")"
+grep -q "rings.frag:13: " "$work/err.txt" || fail "no rings.frag:13: error: $(cat "$work/err.txt")"
 echo "errors: $(head -1 "$work/err.txt")"
