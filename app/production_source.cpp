@@ -69,11 +69,32 @@ bool install_production_source(const char* path, std::string* tune) {
     return true;
 }
 
+namespace {
+ShaderTextSource shader_source = nullptr;
+}  // namespace
+
+void set_production_shader_source(ShaderTextSource source) { shader_source = source; }
+
+bool install_production_text(const std::string& text, const char* path) {
+    auto compiled = std::make_unique<Production>();
+    std::vector<ProductionError> errors;
+    if (!compile_production(text, path, *compiled, errors)) {
+        for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());
+        return false;
+    }
+    compiled->creator = true;
+    loaded = std::move(compiled);
+    loaded_path = path;
+    install_production(loaded.get());
+    production_seconds = production_length_seconds();
+    return true;
+}
+
 void build_production_shaders() {
     std::vector<ProductionError> errors;
     Production* shipped = shipped_production();
     if (loaded != nullptr && loaded.get() == installed_production())
-        build_user_shaders(*loaded, nullptr, errors);
+        build_user_shaders(*loaded, nullptr, errors, shader_source);
     else if (shipped != nullptr && shipped == installed_production() && !shipped->shaders.empty())
         build_user_shaders(*shipped, nullptr, errors, shipped_shader_text);
     for (const ProductionError& e : errors) std::fprintf(stderr, "%s\n", format_error(e).c_str());

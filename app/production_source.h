@@ -16,6 +16,14 @@ bool install_production_source(const char* path, std::string* tune);
 // of any that do not build, whose scenes then draw without them.
 void build_production_shaders();
 
+// Where a loaded production's shader texts come from when not from files (a web page's fetches).
+using ShaderTextSource = const char* (*)(const std::string& path, int* added_lines);
+void set_production_shader_source(ShaderTextSource source);
+
+// Compiles and installs a production from its text (named `path` in messages); prints the errors
+// and returns false when it does not compile.
+bool install_production_text(const std::string& text, const char* path);
+
 // The window title of the installed production.
 const char* production_title();
 

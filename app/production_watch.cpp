@@ -1,12 +1,12 @@
 #include "app/production_watch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -34,6 +34,12 @@ struct Watch {
     std::atomic<bool> files_changed{false};
     std::atomic<int64_t> saved_ns{0};  // save time of a change not yet applied; 0: none
     int64_t applied_save_ns = 0;       // of the version the next frame shows
+
+    // A process that ends from inside the loop (the display lost) still stops the thread.
+    ~Watch() {
+        exit = true;
+        if (thread.joinable()) thread.join();
+    }
 };
 Watch watch;
 

@@ -2,12 +2,11 @@
 
 #include <vector>
 
-#include "director/production_model.h"
-
 #include "director/frame_clock.h"
 #include "director/music_clock.h"
-#include "director/sync_state.h"
+#include "director/production_model.h"
 #include "director/screen_texts.h"
+#include "director/sync_state.h"
 #include "gl/shell_state.h"
 
 namespace {

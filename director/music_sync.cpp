@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "director/director_state.h"
-#include "director/production_model.h"
 #include "director/frame_clock.h"
+#include "director/production_model.h"
 #include "director/screen_texts.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "production/compiler.h"
 
+#include <algorithm>
+
 #include "production/line_tokens.h"
 
 namespace {
@@ -94,6 +96,12 @@ int Compiler::shader_index(const std::string& path, int line) {
     shader.line = line;
     out.shaders.push_back(std::move(shader));
     return static_cast<int>(out.shaders.size()) - 1;
+}
+
+int added_line_count(const std::string& original, const std::string& converted) {
+    const auto lines = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); };
+    const int added = lines(converted) - lines(original);
+    return added > 0 ? added : 0;
 }
 
 std::string beside_file(const std::string& production_file, const std::string& path) {

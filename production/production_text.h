@@ -22,5 +22,9 @@ std::string format_error(const ProductionError& error);
 bool compile_production(std::string_view text, const std::string& file, Production& out,
                         std::vector<ProductionError>& errors);
 
+// The lines a conversion of `original` into `converted` put before the original's own (the
+// conversion adds its lines at the top), for giving a driver's line numbers back in the original's.
+int added_line_count(const std::string& original, const std::string& converted);
+
 // A file named in a production text, as a path: relative names are beside the production's file.
 std::string beside_file(const std::string& production_file, const std::string& path);

@@ -15,4 +15,5 @@ constexpr const char* shipped_production_name = "driftwane.production";
 Production* shipped_production();
 
 // The embedded text of a shader file the built-in production names (as written in it), or null.
-const char* shipped_shader_text(const std::string& path);
+// `added_lines`: the lines its conversion to GLSL ES put before the file's own (0 on the desktop).
+const char* shipped_shader_text(const std::string& path, int* added_lines);

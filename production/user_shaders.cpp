@@ -99,7 +99,8 @@ void take_previous(Production* previous, UserShader& u) {
 
 }  // namespace
 
-void shader_log_errors(const std::string& file, const std::string& log, std::vector<ProductionError>& errors) {
+void shader_log_errors(const std::string& file, const std::string& log, std::vector<ProductionError>& errors,
+                       int added_lines) {
     std::istringstream in(log);
     std::string text;
     while (std::getline(in, text)) {
@@ -107,7 +108,7 @@ void shader_log_errors(const std::string& file, const std::string& log, std::vec
         if (text.empty()) continue;
         int line = 0;
         std::string message;
-        if (parse_log_line(text, &line, &message)) errors.push_back({file, line, message});
+        if (parse_log_line(text, &line, &message)) errors.push_back({file, line > added_lines ? line - added_lines : line, message});
         else errors.push_back({file, 0, text});
     }
 }
@@ -117,7 +118,8 @@ bool build_user_shaders(Production& production, Production* previous, std::vecto
     bool all = true;
     const char* vertex = builtin_shader_source(vertex_shader_id);
     for (UserShader& u : production.shaders) {
-        const char* built_in = embedded != nullptr ? embedded(u.path) : nullptr;
+        int added_lines = 0;
+        const char* built_in = embedded != nullptr ? embedded(u.path, &added_lines) : nullptr;
         std::ifstream in;
         if (built_in == nullptr) in.open(u.file, std::ios::binary);
         std::stringstream text;
@@ -135,8 +137,10 @@ bool build_user_shaders(Production& production, Production* previous, std::vecto
         resources.add_program(program);
         if (!program->vertex_compiled || !program->fragment_compiled || !program->linked) {
             const size_t before = errors.size();
-            if (!program->fragment_compiled) shader_log_errors(u.file, info_log(program->fragment_shader, false), errors);
-            else if (!program->linked) shader_log_errors(u.file, info_log(program->program, true), errors);
+            if (!program->fragment_compiled)
+                shader_log_errors(u.file, info_log(program->fragment_shader, false), errors, added_lines);
+            else if (!program->linked)
+                shader_log_errors(u.file, info_log(program->program, true), errors, added_lines);
             if (errors.size() == before) errors.push_back({u.file, 0, "the shader does not build"});
             resources.remove_program(program);
             take_previous(previous, u);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "glsl_es.h"
 #include "production/production_text.h"
+#include "shaders/glsl_es.h"
 
 namespace {
 
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     out += "extern const char shipped_production_source[];\n";
     append_bytes(out, "shipped_production_source", text, true);
     std::vector<std::string> names;
+    std::vector<int> added_lines;
     for (size_t i = 0; i < production.shaders.size(); ++i) {
         const UserShader& shader = production.shaders[i];
         std::ifstream file(shader.file, std::ios::binary);
@@ -69,8 +70,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string name = "shipped_shader_" + std::to_string(i);
-        append_bytes(out, name.c_str(), glsl_es ? convert_to_glsl_es(source.str(), ShaderStage::fragment) : source.str());
+        const std::string text = glsl_es ? convert_to_glsl_es(source.str(), ShaderStage::fragment) : source.str();
+        append_bytes(out, name.c_str(), text);
         names.push_back(name);
+        added_lines.push_back(added_line_count(source.str(), text));
     }
     out += "extern const int shipped_shader_count;\nconst int shipped_shader_count = " +
            std::to_string(names.size()) + ";\nextern const char* const shipped_shader_paths[];\n"
@@ -78,7 +81,9 @@ int main(int argc, char** argv) {
     for (const UserShader& shader : production.shaders) out += "\"" + escaped(shader.path) + "\", ";
     out += "nullptr};\nextern const char* const shipped_shader_texts[];\nconst char* const shipped_shader_texts[] = {";
     for (const std::string& name : names) out += name + ", ";
-    out += "nullptr};\n";
+    out += "nullptr};\nextern const int shipped_shader_added_lines[];\nconst int shipped_shader_added_lines[] = {";
+    for (int n : added_lines) out += std::to_string(n) + ", ";
+    out += "0};\n";
     const std::string temp = std::string(argv[2]) + ".part";
     {
         std::ofstream o(temp, std::ios::binary);
