@@ -19,6 +19,7 @@
 #include "production/shipped_production.h"
 #include "sync/client.h"
 #include "sync/row_map.h"
+#include "sync/track_file.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ struct SyncLink {
     bool linked = false;  // --sync
     bool recording = false;
     std::string folder = "tracks";
+    bool page_files = false;  // tracks come from page_tracks, not the disk
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> page_tracks;
     double rows_per_beat = 8.0;
     SyncRowMap rows;
 };
@@ -36,6 +39,31 @@ SyncLink editor_link;
 double clock_seconds() {
     static const auto start = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every track's keys from the page's bytes (a track without a file has none).
+void load_page_tracks(std::vector<std::string>* problems) {
+    sync_clear_keys(editor_link.tracks);
+    for (size_t i = 0; i < editor_link.tracks.tracks.size(); ++i) {
+        const std::string file = sync_track_file_name(editor_link.tracks.tracks[i].name);
+        for (const auto& [name, bytes] : editor_link.page_tracks) {
+            if (name != file) continue;
+            std::vector<SyncKey> keys;
+            std::string error;
+            if (!sync_parse_track_file(bytes.data(), bytes.size(), &keys, &error)) {
+                problems->push_back(file + ": " + error);
+                break;
+            }
+            for (const SyncKey& key : keys) sync_set_key(editor_link.tracks, static_cast<uint32_t>(i), key);
+        }
+    }
+}
+
+void load_tracks() {
+    std::vector<std::string> problems;
+    if (editor_link.page_files) load_page_tracks(&problems);
+    else sync_load_track_files(editor_link.tracks, editor_link.folder, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "driftwane: %s (that track stays at 0)\n", p.c_str());
 }
 
 void write_bound_values() { write_production_tracks(editor_link.tracks, sync_link_row()); }
@@ -126,9 +154,7 @@ bool sync_link_begin(const AppOptions& options, bool recording) {
         }
         if (recording) wait_for_editor_keys();
     } else if (!editor_link.tracks.tracks.empty()) {
-        std::vector<std::string> problems;
-        sync_load_track_files(editor_link.tracks, editor_link.folder, &problems);
-        for (const std::string& p : problems) std::fprintf(stderr, "driftwane: %s (that track stays at 0)\n", p.c_str());
+        load_tracks();
     }
     if (production_tracks_bound()) set_frame_values_hook(write_bound_values);
     return true;
@@ -148,12 +174,13 @@ void sync_link_rebind() {
     if (production == nullptr) return;
     const size_t known = editor_link.tracks.tracks.size();
     bind_production_tracks(*production, editor_link.tracks);
-    if (!editor_link.linked && editor_link.tracks.tracks.size() > known) {
-        std::vector<std::string> problems;
-        sync_load_track_files(editor_link.tracks, editor_link.folder, &problems);
-        for (const std::string& p : problems) std::fprintf(stderr, "driftwane: %s (that track stays at 0)\n", p.c_str());
-    }
+    if (!editor_link.linked && editor_link.tracks.tracks.size() > known) load_tracks();
     set_frame_values_hook(production_tracks_bound() ? write_bound_values : nullptr);
+}
+
+void sync_link_add_track_bytes(const char* file_name, const uint8_t* bytes, size_t size) {
+    editor_link.page_files = true;
+    editor_link.page_tracks.emplace_back(file_name, std::vector<uint8_t>(bytes, bytes + size));
 }
 
 void sync_link_end() {

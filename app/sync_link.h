@@ -3,6 +3,9 @@
 // its row while it plays.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "app/command_line.h"
 #include "sync/track_set.h"
 
@@ -11,6 +14,10 @@
 // editor and its keys, so that every frame is drawn with them. False with a message on standard
 // error when the editor's address cannot be found.
 bool sync_link_begin(const AppOptions& options, bool recording);
+// Track files as a browser page fetched them (the file's name in the tracks folder, e.g.
+// "sync_camera-3Ax.track", and its bytes): sync_link_begin reads these instead of the disk.
+void sync_link_add_track_bytes(const char* file_name, const uint8_t* bytes, size_t size);
+
 // Before a live frame: what the editor sent (seeks and pauses move the production now).
 void sync_link_poll();
 void sync_link_end();

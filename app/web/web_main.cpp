@@ -19,6 +19,7 @@
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
 #include "app/production_source.h"
+#include "app/sync_link.h"
 #include "gl/shell_state.h"
 #include "music/builtin_tune.h"
 #include "music/tune_player.h"
@@ -118,6 +119,11 @@ extern "C" {
 // A file of the production the page plays, fetched by the page.
 EMSCRIPTEN_KEEPALIVE void driftwane_add_file(const char* path, const char* text) { page_files[path] = text; }
 
+// A track file of the production (its name in the tracks folder), fetched by the page.
+EMSCRIPTEN_KEEPALIVE void driftwane_add_track_file(const char* name, const uint8_t* bytes, int size) {
+    sync_link_add_track_bytes(name, bytes, size > 0 ? static_cast<size_t>(size) : 0);
+}
+
 // Plays the production text added as `path` instead of the built-in one; 0 (errors on the console)
 // when it does not compile.
 EMSCRIPTEN_KEEPALIVE int driftwane_use_production(const char* path) {
@@ -143,6 +149,7 @@ EMSCRIPTEN_KEEPALIVE int driftwane_start_live(int show_overlay) {
     }
     build_production_shaders();
     director_music_ready();
+    sync_link_begin(AppOptions{}, false);
     fill_timer = emscripten_set_interval(fill_tick, audio_wake_ms, nullptr);
     emscripten_request_animation_frame_loop(live_frame, nullptr);
     return 1;
@@ -158,6 +165,7 @@ EMSCRIPTEN_KEEPALIVE int driftwane_start_still(double seconds) {
         page_still_failed();
         return 0;
     }
+    sync_link_begin(options, true);
     still.target_frame = std::llround(seconds * options.fps);
     emscripten_request_animation_frame_loop(still_frame, nullptr);
     return 1;

@@ -198,9 +198,9 @@ function driftwaneStart() {
   });
 }
 
-// A production named in the page's address (?production=URL, relative to the page): its text and
-// the shader files it names are fetched, handed over, and played instead of the built-in one. It
-// plays the built-in tune.
+// A production named in the page's address (?production=URL, relative to the page): its text, the
+// shader files and the track files it names are fetched, handed over, and played instead of the
+// built-in one. It plays the built-in tune. A track without a file is one without keys.
 function driftwaneLoadProduction(url) {
   const text = (t) => {
     const bytes = new TextEncoder().encode(t);
@@ -221,10 +221,28 @@ function driftwaneLoadProduction(url) {
     if (!r.ok) throw new Error(`${u}: ${r.status}`);
     return r.text();
   });
+  // A track's file name: bytes other than letters, digits, '.', '_' and '/' written as -XX.
+  const trackFile = (track) => 'sync_' + Array.from(new TextEncoder().encode(track), (b) => {
+    const c = String.fromCharCode(b);
+    return /[A-Za-z0-9._\/]/.test(c) ? c : '-' + b.toString(16).toUpperCase().padStart(2, '0');
+  }).join('') + '.track';
+  const giveTrack = (name, buffer) => {
+    const a = text(name), bytes = new Uint8Array(buffer);
+    const pointer = _malloc(bytes.length || 1);
+    HEAPU8.set(bytes, pointer);
+    _driftwane_add_track_file(a, pointer, bytes.length);
+    _free(pointer);
+    _free(a);
+  };
   return fetchText(base).then((production) => {
     const shaders = new Set();
     for (const m of production.matchAll(/shader\s+"([^"]+)"/g)) shaders.add(m[1]);
-    return Promise.all([...shaders].map((s) => fetchText(new URL(s, base)).then((t) => give(s, t))))
+    const folder = (/^\s*tracks\s*=\s*"([^"]+)"/m.exec(production) || [null, 'tracks'])[1];
+    const tracks = new Set();
+    for (const m of production.matchAll(/=\s*track\s+(?:"([^"]+)"|(\S+))/g)) tracks.add(m[1] || m[2]);
+    const trackFetches = [...tracks].map((t) => fetch(new URL(`${folder}/${trackFile(t)}`, base))
+      .then((r) => (r.ok ? r.arrayBuffer().then((b) => giveTrack(trackFile(t), b)) : null), () => null));
+    return Promise.all([...shaders].map((s) => fetchText(new URL(s, base)).then((t) => give(s, t))).concat(trackFetches))
       .then(() => {
         give(name, production);
         const n = text(name);
