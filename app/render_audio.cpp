@@ -39,7 +39,7 @@ int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t leng
         return 1;
     }
     WavWriter writer;
-    if (!wav_writer_open(writer, wav_path)) {
+    if (!wav_writer_open(writer, wav_path, 2, 44100, 2ull * samples)) {
         std::fprintf(stderr, "driftwane: %s\n", writer.error.c_str());
         tune_player_close(tune_player);
         return 1;

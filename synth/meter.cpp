@@ -1,5 +1,7 @@
 #include "synth/meter.h"
 
+#include "synth/synth.h"
+
 #include <cmath>
 
 void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n) {
@@ -23,4 +25,19 @@ void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n)
             meter[side] = sum / static_cast<float>(n);
         }
     }
+}
+
+void add_channel_levels(SynthChannelLevels& levels, int32_t channel, const float* pairs, uint32_t n) {
+    float peak = levels.peak[channel];
+    double sum = 0.0;
+    uint64_t limited = 0;
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+        const float a = std::fabs(pairs[i]);
+        peak = a > peak ? a : peak;
+        sum += static_cast<double>(pairs[i]) * pairs[i];
+        limited += a >= levels.limit;
+    }
+    levels.peak[channel] = peak;
+    levels.sum_squares[channel] += sum;
+    levels.limited[channel] += limited;
 }
