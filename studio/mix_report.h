@@ -1,5 +1,5 @@
 // The short mix report printed after a render: per sounding channel its peak, RMS and clipped
-// samples (of the channel strip's output, before its volume, metered as the mix renders), and for the mix its integrated loudness, loudness
+// samples (of what the channel adds to the mix before the main effects, metered as the mix renders), and for the mix its integrated loudness, loudness
 // range and true peak, measured by libebur128.
 #pragma once
 

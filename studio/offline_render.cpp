@@ -24,7 +24,7 @@ bool render_image_to(const std::vector<uint8_t>& image, uint64_t start_sample, u
         channels->limit = audio_sample_limit / 32768.0f;
         synth_set_channel_levels(tune_player_synth(*player), channels);
     }
-    constexpr uint32_t chunk = 4096;
+    constexpr uint32_t chunk = render_chunk_samples;
     std::vector<float> buffer(2 * chunk);
     std::vector<int16_t> pcm(2 * chunk);
     bool ok = true;

@@ -27,6 +27,9 @@ struct LevelMeter {
 void level_meter_add(LevelMeter& meter, const int16_t* pcm, size_t values);
 Levels level_meter_levels(const LevelMeter& meter);
 
+// The most stereo samples the sink is handed at once.
+inline constexpr uint32_t render_chunk_samples = 4096;
+
 // Takes each rendered chunk (interleaved 16-bit values); false stops the render.
 using PcmSink = std::function<bool(const int16_t* values, size_t count)>;
 

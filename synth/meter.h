@@ -8,5 +8,6 @@
 void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n);
 
 struct SynthChannelLevels;
-// Adds one frame of channel c's pairs into the levels (peak, sum of squares, values at the limit).
-void add_channel_levels(SynthChannelLevels& levels, int32_t channel, const float* pairs, uint32_t n);
+// Adds one frame of channel c's pairs times gain (what the channel adds to the main mix) into the
+// levels: peak, sum of squares, values at the limit.
+void add_channel_levels(SynthChannelLevels& levels, int32_t channel, const float* pairs, float gain, uint32_t n);

@@ -30,7 +30,7 @@ void synth_set_vu_mode(SynthState* state, uint32_t mode);
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right);
 void synth_get_main_vu(SynthState* state, float* left, float* right);
 
-// What a channel strip puts out (before its volume), summed over every frame rendered while set: an
+// What each channel adds to the main mix (its strip's output times its volume), summed over every frame rendered while set: an
 // offline render meters its channels from one pass of the mix.
 struct SynthChannelLevels {
     float limit = 1.0f;              // a value whose magnitude reaches it counts as limited

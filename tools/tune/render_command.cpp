@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "song/tune_image.h"
 #include "studio/channel_selection.h"
+#include "studio/loudness_worker.h"
 #include "studio/mix_report.h"
 #include "studio/offline_render.h"
 #include "studio/player.h"
@@ -168,8 +169,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
 
     SynthChannelLevels channels;
     LevelMeter mix_meter;
-    LoudnessMeter loudness;
-    loudness_meter_open(loudness, 44100);
+    LoudnessWorker loudness(44100, 2 * render_chunk_samples);
     const auto started = std::chrono::steady_clock::now();
     const auto run = [&](Job& job) {
         const bool mix = job.channel < 0;
@@ -180,7 +180,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
                     if (!wav_writer_write(*writer, values, count)) return false;
                 if (mix) {
                     level_meter_add(mix_meter, values, count);
-                    loudness_meter_add(loudness, values, count);
+                    loudness.add(values, count);
                 }
                 return true;
             },
@@ -196,7 +196,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
     for (size_t j; (j = next++) < jobs.size();) run(jobs[j]);
     for (std::thread& t : threads) t.join();
     const double render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const Loudness mix_loudness = loudness_meter_finish(loudness);
+    const Loudness mix_loudness = loudness.finish();
 
     // A failed render or write leaves none of the outputs; the -o file is committed last.
     for (Job& job : jobs) {
