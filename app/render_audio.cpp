@@ -83,6 +83,10 @@ int run_render_audio(const char* wav_path, const char* tune_path_or_null) {
         return 1;
     }
     if (tune_path_or_null && !load_tune_file(tune_path_or_null, &image, &length)) return 1;
+    if (tune_path_or_null && !output_differs_from_inputs(wav_path, tune_file_inputs(), error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+        return 1;
+    }
     if (tune_path_or_null) {
         TunePlayer* probe = &tune_player;
         if (!tune_player_open(*probe, image, length, 44100)) {

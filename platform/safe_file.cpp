@@ -180,6 +180,12 @@ bool output_differs_from_input(const char* output, const char* input, std::strin
     return true;
 }
 
+bool output_differs_from_inputs(const char* output, const std::vector<std::string>& inputs, std::string& error) {
+    for (const std::string& input : inputs)
+        if (!output_differs_from_input(output, input.c_str(), error)) return false;
+    return true;
+}
+
 bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     const std::string name = path;

@@ -43,6 +43,10 @@ bool write_output_file(const char* path, const void* data, size_t size, std::str
 // (through links or another spelling). A missing output is never an input.
 bool output_differs_from_input(const char* output, const char* input, std::string& error);
 
+// The same against every file a run has read (a song's patches, globals and speech texts as well as
+// the files named on its command line).
+bool output_differs_from_inputs(const char* output, const std::vector<std::string>& inputs, std::string& error);
+
 // Reads a whole file (a regular file or a pipe). False with "PATH: <reason>": "PATH: is a
 // directory", "PATH: no such file or directory", "PATH: is not a regular file" (a device or socket).
 bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error);

@@ -121,6 +121,32 @@ TEST(FileHandling, OutputsGoThroughLinksIntoDevicesAndNeverOverAnInput) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir + "/alias.bin")));
 }
 
+// The files read through the song are inputs too: a patch, the globals and the speech texts of its
+// folder are never replaced by what build or import-midi writes.
+TEST(FileHandling, NoOutputReplacesAFileTheSongReads) {
+    const std::string dir = song_folder("song_inputs");
+    write_text(dir + "/patches/speech.txt", "speech 1 \"!hEloU\"\n");
+    ASSERT_EQ(run({"build", dir + "/demo.song", "-o", dir + "/demo.bin"}).code, 0);
+    ASSERT_EQ(run({"export-midi", dir + "/demo.bin", "-o", dir + "/demo.mid"}).code, 0);
+    for (const char* name : {"0-kick.patch", "main.globals", "speech.txt"}) {
+        const std::string input = dir + "/patches/" + name;
+        const std::string before = read_all(input);
+        const std::string message = "driftwane-tune: cannot write " + input + ": it is also an input of this command\n";
+        const std::vector<std::vector<std::string>> writers = {
+            {"build", dir + "/demo.song", "-o", input},
+            {"import-midi", dir + "/demo.mid", "--patches", dir + "/patches", "-o", input},
+            {"import-midi", dir + "/demo.mid", "--patches", dir + "/demo.song", "-o", input},
+        };
+        for (const auto& args : writers) {
+            const Result r = run(args);
+            EXPECT_EQ(r.code, 1) << args[0] << " " << name;
+            EXPECT_EQ(r.err, message) << args[0] << " " << name;
+            EXPECT_EQ(read_all(input), before) << args[0] << " " << name;
+        }
+    }
+    EXPECT_EQ(run({"build", dir + "/demo.song", "-o", dir + "/patches/new.bin"}).code, 0);  // a new file beside them
+}
+
 TEST(FileHandling, RenderNamesABadValueAndWarnsAStartPastTheEnd) {
     const std::string dir = song_folder("render_values");
     for (const std::string option : {"--seconds", "--start", "--tail"})
