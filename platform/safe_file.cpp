@@ -189,7 +189,24 @@ bool output_differs_from_inputs(const char* output, const std::vector<std::strin
 bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     const std::string name = path;
+#if defined(_WIN32)
     std::FILE* file = std::fopen(path, "rb");
+#else
+    // A FIFO with no writer would hold a plain open() until one came: open it without waiting, then
+    // read as usual (with no writer it reads as empty).
+    std::FILE* file = nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | open_flags);
+    if (fd >= 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        file = fdopen(fd, "rb");
+        if (!file) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+        }
+    }
+#endif
     if (!file) {
         error = name + ": " + lower_reason(errno);
         return false;

@@ -47,6 +47,7 @@ bool output_differs_from_input(const char* output, const char* input, std::strin
 // the files named on its command line).
 bool output_differs_from_inputs(const char* output, const std::vector<std::string>& inputs, std::string& error);
 
-// Reads a whole file (a regular file or a pipe). False with "PATH: <reason>": "PATH: is a
+// Reads a whole file (a regular file or a pipe; a named pipe that no program writes reads as empty
+// at once instead of waiting for a writer). False with "PATH: <reason>": "PATH: is a
 // directory", "PATH: no such file or directory", "PATH: is not a regular file" (a device or socket).
 bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error);
