@@ -5,7 +5,9 @@
 // A regular file or a missing path is written through a temporary file beside it and renamed over
 // it on commit, so a failed write leaves the old file as it was; any other existing target (a
 // device, a pipe) is written in place; a directory is refused. On failure only what this run
-// created is removed.
+// created is removed. A SIGINT, SIGTERM or SIGHUP that ends the process removes its temporaries
+// first (unless the program handles the signal itself), and a temporary of the same target left by
+// a process that is gone (killed outright) is removed when the target is next opened.
 #pragma once
 
 #include <cstddef>

@@ -125,6 +125,9 @@ void remove_working_files(CapturePaths& p) {
     if (p.mp4) {
         remove_quietly(p.audio);
         if (!p.committed) output_file_discard(p.final_file);
+    } else if (p.created_folder) {
+        std::error_code ec;
+        fs::remove(p.out, ec);  // only while empty: a folder this run made and wrote nothing into
     }
 }
 
