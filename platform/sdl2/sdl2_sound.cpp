@@ -26,6 +26,8 @@ constexpr uint32_t max_queued_buffers = 2;
 // underrun: audio servers hold a little more than SDL's buffer, and SDL's thread wakes with a few
 // milliseconds of jitter, so only lateness well beyond that is counted.
 constexpr uint32_t underrun_tolerance_divisor = 4;  // a quarter of the device buffer
+// A device whose sound server went away is opened again this often (in seconds) until it opens.
+constexpr uint32_t reopen_interval_seconds = 3;
 
 // SoundDevice stays opaque (each backend has its own record): handles are cast to and from this.
 struct Sdl2Sound {
@@ -51,6 +53,14 @@ struct Sdl2Sound {
     uint64_t last_counter = 0;    // performance counter at the last callback
     bool any_callback = false;
     SoundHealth health;
+
+    // The server's loss (touched only by the thread that reads the cursor, the fill thread): the
+    // device is closed and the ring's play is modelled in real time until a reopen succeeds.
+    SDL_AudioSpec want{};
+    bool lost = false;
+    bool device_open = true;
+    bool subsystem_held = true;   // this device's hold on SDL's audio subsystem
+    uint64_t next_reopen = 0;     // performance counter of the next attempt
 };
 
 Sdl2Sound* from(SoundDevice* handle) { return reinterpret_cast<Sdl2Sound*>(handle); }
@@ -99,6 +109,71 @@ void audio_callback(void* user, Uint8* stream, int len) {
     device->any_callback = true;
 }
 
+// Without a device the ring plays on unheard at its rate, as the callbacks would take it: the
+// cursor, and the pictures that follow it, keep time. The caller holds the mutex.
+void play_without_device(Sdl2Sound& device, uint64_t now) {
+    const uint64_t bytes = bytes_since(device, now);
+    device.consumed = static_cast<uint32_t>((device.consumed + bytes) % device.ring_bytes);
+    device.taken += bytes;
+    device.queued = 0;
+    device.heard_at_callback = device.taken;
+    device.last_counter += bytes * SDL_GetPerformanceFrequency() / device.bytes_per_second;
+}
+
+// Notices a server that went away (SDL marks the device stopped), closes the device and opens it
+// again every few seconds; the sound resumes where the ring's play has reached.
+void keep_connected(Sdl2Sound& device) {
+    if (!device.playing) return;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (!device.lost) {
+        if (SDL_GetAudioDeviceStatus(device.id) != SDL_AUDIO_STOPPED) return;
+        SDL_CloseAudioDevice(device.id);  // returns after the callback has finished
+        std::lock_guard<std::mutex> guard(device.mutex);
+        // The ring plays on from where real time has taken it since the last callback: a server
+        // that dies holds the callbacks up before SDL notices, and the song does not wait for it.
+        if (device.any_callback) {
+            const uint64_t heard = device.heard_at_callback + bytes_since(device, now);
+            device.consumed = static_cast<uint32_t>(heard % device.ring_bytes);
+            device.taken = heard;
+        }
+        device.queued = 0;
+        device.heard_at_callback = device.taken;
+        device.last_counter = now;
+        device.any_callback = true;
+        device.lost = true;
+        device.device_open = false;
+        device.health.server_lost = true;
+        ++device.health.losses;
+        device.next_reopen = now + reopen_interval_seconds * SDL_GetPerformanceFrequency();
+        return;
+    }
+    if (now < device.next_reopen) return;
+    device.next_reopen = now + reopen_interval_seconds * SDL_GetPerformanceFrequency();
+    // The server's connection lives in SDL's audio subsystem: it is made afresh.
+    if (device.subsystem_held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device.subsystem_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!device.subsystem_held) return;
+    SDL_AudioSpec have{};
+    {
+        std::lock_guard<std::mutex> guard(device.mutex);
+        play_without_device(device, SDL_GetPerformanceCounter());
+    }
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &device.want, &have, 0);
+    if (id == 0) return;
+    std::lock_guard<std::mutex> guard(device.mutex);
+    device.id = id;
+    device.lost = false;
+    device.device_open = true;
+    device.health.server_lost = false;
+    ++device.health.reconnects;
+    device.max_queued = max_queued_buffers * have.size;
+    device.tolerance = have.size / underrun_tolerance_divisor;
+    device.any_callback = false;  // the model starts again with the new device's first callback
+    device.queued = 0;
+    device.heard_at_callback = device.taken;
+    SDL_PauseAudioDevice(id, 0);
+}
+
 }  // namespace
 
 SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_bytes, Window*) {
@@ -124,6 +199,7 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     want.callback = audio_callback;
     want.userdata = device;
     SDL_AudioSpec have{};
+    device->want = want;
     // No allowed changes: SDL converts to whatever the hardware wants, our ring keeps its format.
     device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
@@ -149,7 +225,9 @@ SoundResult sdl2_sound_play_looping(SoundDevice* handle) {
 SoundResult sdl2_sound_get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
     Sdl2Sound* device = from(handle);
     if (!device || !cursor) return SoundResult::failed;
+    keep_connected(*device);
     std::lock_guard<std::mutex> guard(device->mutex);
+    if (device->lost) play_without_device(*device, SDL_GetPerformanceCounter());
     if (!device->any_callback) {
         *cursor = device->consumed;
         return SoundResult::ok;
@@ -190,10 +268,11 @@ void sdl2_sound_get_health(SoundDevice* handle, SoundHealth* out) {
 void sdl2_close_sound_device(SoundDevice* handle) {
     Sdl2Sound* device = from(handle);
     if (!device) return;
-    SDL_CloseAudioDevice(device->id);  // returns after the callback has finished
+    if (device->device_open) SDL_CloseAudioDevice(device->id);  // returns after the callback has finished
+    const bool held = device->subsystem_held;
     delete[] device->ring;
     delete device;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace platform
