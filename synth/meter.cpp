@@ -1,6 +1,6 @@
 #include "synth/meter.h"
 
-#include "synth/synth.h"
+#include "synth/channel_levels.h"
 
 #include <cmath>
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "synth/channel_levels.h"
+
 struct SynthState;  // complete type in synth/synth_state.h
 
 // Byte size of SynthState.
@@ -30,16 +32,8 @@ void synth_set_vu_mode(SynthState* state, uint32_t mode);
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right);
 void synth_get_main_vu(SynthState* state, float* left, float* right);
 
-// What each channel adds to the main mix (its strip's output times its volume), summed over every frame rendered while set: an
-// offline render meters its channels from one pass of the mix.
-struct SynthChannelLevels {
-    float limit = 1.0f;              // a value whose magnitude reaches it counts as limited
-    float peak[16] = {};             // largest magnitude
-    double sum_squares[16] = {};     // over both sides
-    uint64_t limited[16] = {};       // values at or above `limit`
-    uint64_t values = 0;             // values of every channel's frames so far (2 per sample)
-};
-// The levels are added into `levels` from the next frame on; null stops. The caller keeps it alive.
+// The levels (synth/channel_levels.h) are added into `levels` from the next frame on; null stops.
+// The caller keeps it alive.
 void synth_set_channel_levels(SynthState* state, SynthChannelLevels* levels);
 
 // out[c] = voices owned by channel c, out[16] = all owned voices.

@@ -8,7 +8,7 @@
 #include "synth/params.h"
 #include "synth/rate_constants.h"
 #include "synth/speech/speech.h"
-#include "synth/synth.h"
+#include "synth/channel_levels.h"
 #include "synth/voice.h"
 
 inline constexpr int32_t synth_voice_count = 64;

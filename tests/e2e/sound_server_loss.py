@@ -5,12 +5,12 @@ standard error, goes on in time without sound, and is heard again once the serve
 usage: sound_server_loss.py DRIFTWANE_TUNE DRIFTWANE EXAMPLES_DIR
 
 driftwane-tune play plays a song with a kick at the start of bar 0 and of bar 5 (9.6 s later). A
-PulseAudio server with a null sink is recorded; it is killed 2 s in and started again 2.5 s later,
-and recorded again. The kick of bar 5 must come where the song's time puts it: 9.6 s after the
-first kick, not later by the time the server was away (2.5 s, and up to 3 s more until the device is
-opened again). What it may be late by is the new stream's start-up in the server, which the device
-waits for as it does at the first start (1.4 s measured with this server): up to 2 s is accepted. Then the production (under Xvfb) loses its
-server the same way: one line when it goes, one when it is back, and it is heard again. Every server
+PulseAudio server with a null sink is recorded; it is killed 0.5 s after that kick is heard, started
+again 2.5 s later and recorded again. The kick of bar 5 must come where the song's time puts it,
+9.6 s after the first one (within 0.3 s), not later by the time the server was away (2.5 s, up to
+3 s more until the device is opened again, and the 1.5 s the server takes to start a new stream:
+the cursor runs in real time through all of it). Then the production (under Xvfb) loses its server
+the same way: one line when it goes, one when it is back, and it is heard again. Every server
 started here is ended here. Exit 77 (skipped) without pulseaudio, parec or Xvfb.
 """
 import os
@@ -127,7 +127,12 @@ def check_play(tune, examples, server, work, failures):
     play = subprocess.Popen([tune, "play", song], env=dict(server.env, SDL_AUDIODRIVER="pulseaudio"),
                             stdout=subprocess.DEVNULL, stderr=open(err_path, "w"))
     try:
-        time.sleep(2.0)
+        # The server goes once bar 0's kick has been heard (a busy machine starts the program late).
+        for _ in range(100):
+            if first_sound(os.path.join(work, "before.raw")) is not None:
+                break
+            time.sleep(0.1)
+        time.sleep(0.5)
         server.kill()
         time.sleep(2.5)
         server.start()
@@ -150,7 +155,7 @@ def check_play(tune, examples, server, work, failures):
     heard_bar5 = second_began + second
     late = heard_bar5 - heard_bar0 - 9.6
     print(f"play: bar 5's kick heard {heard_bar5 - heard_bar0:.2f} s after bar 0's (the song says 9.60 s)")
-    if abs(late) > 2.0:
+    if abs(late) > 0.3:
         failures.append(f"play: bar 5 came {late:+.2f} s off its time: the song did not go on while the server was away")
 
 
