@@ -159,6 +159,9 @@ int create_temporary(const std::string& target, std::string& name) {
 
 }  // namespace
 
+void remove_on_signal(const std::string& path) { remember_temporary(path); }
+void keep_on_signal(const std::string& path) { forget_temporary(path); }
+
 bool output_file_open(OutputFile& out, const char* path, std::string& error) {
     out = OutputFile{};
     out.path = path;

@@ -38,6 +38,11 @@ bool output_file_commit(OutputFile& out, std::string& error);
 // Closes and removes what this run created (the temporary, or a file it made in place).
 void output_file_discard(OutputFile& out);
 
+// A file this run writes outside an OutputFile (an encoder's working file) is removed like the
+// temporaries when a signal ends the run, from remove_on_signal until keep_on_signal.
+void remove_on_signal(const std::string& path);
+void keep_on_signal(const std::string& path);
+
 // The whole of data to path by the rule above.
 bool write_output_file(const char* path, const void* data, size_t size, std::string& error);
 

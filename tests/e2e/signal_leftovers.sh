@@ -77,8 +77,21 @@ touch "out.wav.tmp-$dead-0" "out.wav.tmp-$$-0" "out.wav.tmp-$dead-x"
 [ -e "out.wav.tmp-$dead-x" ] || fail "a file of another pattern was removed"
 rm -f out.wav*
 
-# SIGKILL during an .mp4 capture leaves its temporary; the next capture to that name removes it.
+# SIGTERM or SIGINT during an .mp4 capture leaves neither its temporary nor its working files.
+# SIGKILL leaves its temporary; the next capture to that name removes it.
 if command -v ffmpeg >/dev/null; then
+  for sig in TERM INT; do
+    if start_and_wait_for_temporary out.mp4 "$program" --capture out.mp4 --jobs 1 --from 0 --to 20; then
+      sleep 0.5
+      kill -s "$sig" "$pid"
+      wait "$pid"
+      left=$(ls -A | grep -E '^\.?out\.mp4')
+      [ -z "$left" ] || fail "the capture under SIG$sig left $left"
+    else
+      fail "the .mp4 capture made no temporary"
+      kill -KILL "$pid" 2>/dev/null
+    fi
+  done
   if start_and_wait_for_temporary out.mp4 "$program" --capture out.mp4 --jobs 1 --from 0 --to 20; then
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null
@@ -91,7 +104,7 @@ if command -v ffmpeg >/dev/null; then
     fail "the .mp4 capture made no temporary"
     kill -KILL "$pid" 2>/dev/null
   fi
-  rm -f out.mp4 out-*.mp4 out-*.wav
+  rm -f out.mp4 .out.mp4.part-*
 fi
 
 # A full disk (a file size limit stands in): a folder the run made is not left behind empty.
