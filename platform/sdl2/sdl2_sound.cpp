@@ -81,6 +81,18 @@ uint64_t bytes_since(const Sdl2Sound& device, uint64_t counter) {
 void advance_real_time(Sdl2Sound& device, uint64_t now);
 bool resynchronised(Sdl2Sound& device, uint64_t now);
 
+// The next `bytes` of the ring into SDL's stream, from where the callbacks have reached.
+void copy_out(Sdl2Sound& device, Uint8* stream, uint32_t bytes) {
+    for (uint32_t left = bytes; left > 0;) {
+        const uint32_t n = left < device.ring_bytes - device.consumed ? left : device.ring_bytes - device.consumed;
+        std::memcpy(stream, device.ring + device.consumed, n);
+        stream += n;
+        left -= n;
+        device.consumed = (device.consumed + n) % device.ring_bytes;
+    }
+    device.taken += bytes;
+}
+
 void audio_callback(void* user, Uint8* stream, int len) {
     Sdl2Sound* device = static_cast<Sdl2Sound*>(user);
     std::lock_guard<std::mutex> guard(device->mutex);
@@ -90,14 +102,7 @@ void audio_callback(void* user, Uint8* stream, int len) {
         advance_real_time(*device, now);
         if (!resynchronised(*device, now)) {
             // Read from where real time has reached; the device model starts once steady.
-            for (uint32_t left = bytes; left > 0;) {
-                const uint32_t n = left < device->ring_bytes - device->consumed ? left : device->ring_bytes - device->consumed;
-                std::memcpy(stream, device->ring + device->consumed, n);
-                stream += n;
-                left -= n;
-                device->consumed = (device->consumed + n) % device->ring_bytes;
-            }
-            device->taken += bytes;
+            copy_out(*device, stream, bytes);
             device->last_counter = now;
             return;
         }
@@ -117,17 +122,7 @@ void audio_callback(void* user, Uint8* stream, int len) {
         const uint64_t stale = device->taken + bytes - device->written;
         device->health.stale_samples += (stale < bytes ? stale : bytes) / device->block_align;
     }
-    uint32_t at = device->consumed;
-    uint32_t left = bytes;
-    while (left > 0) {
-        const uint32_t n = left < device->ring_bytes - at ? left : device->ring_bytes - at;
-        std::memcpy(stream, device->ring + at, n);
-        stream += n;
-        left -= n;
-        at = (at + n) % device->ring_bytes;
-    }
-    device->consumed = at;
-    device->taken += bytes;
+    copy_out(*device, stream, bytes);
     device->queued += bytes;
     if (device->queued > device->max_queued) device->queued = device->max_queued;
     device->heard_at_callback = device->taken - device->queued;
