@@ -8,9 +8,10 @@
 #include "audio/audio_output.h"
 #include "audio/wav_file.h"
 #include "music/tune_player.h"
+#include "synth/synth.h"
 
 bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
-                  std::vector<int16_t>& pcm, std::string& error) {
+                  std::vector<int16_t>& pcm, std::string& error, uint16_t heard) {
     const auto player = std::make_unique<TunePlayer>();
     tune_player_set_time_unit(*player, 44100);  // positions in samples
     if (start_sample > 0xFFFFFFFFull ||
@@ -19,6 +20,8 @@ bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint
         return false;
     }
     tune_player_play_from(*player, static_cast<uint32_t>(start_sample));
+    for (int32_t c = 0; c < 16; ++c)
+        if (!(heard & (1u << c))) synth_set_channel_gain(tune_player_synth(*player), c, 0.0f, 0);
     constexpr uint32_t chunk = 4096;
     std::vector<float> buffer(2 * chunk);
     pcm.resize(2 * samples);

@@ -14,8 +14,11 @@ struct Levels {
 
 // `samples` stereo samples from `start_sample` (the player's seek replays the earlier events without
 // rendering, so notes struck before the start begin afresh there) into `pcm` (interleaved).
+// Only the channels of `heard` (bit c for channel c + 1) reach the output: the others play on with
+// their faders down, so every voice, phase and noise generator runs as in the whole mix and the
+// renders of single channels add up to it (a stem).
 bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
-                  std::vector<int16_t>& pcm, std::string& error);
+                  std::vector<int16_t>& pcm, std::string& error, uint16_t heard = 0xFFFF);
 
 Levels measure_levels(const int16_t* pcm, size_t values);
 double peak_dbfs(int peak);

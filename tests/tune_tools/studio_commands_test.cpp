@@ -51,6 +51,20 @@ TEST(StudioCommands, RenderSoloMuteBarsAndStems) {
     EXPECT_EQ(wav(dir + "/stems/mix.wav").values, mix.values);
     ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/kick.wav", "--solo", "10"}).code, 0);
     EXPECT_EQ(wav(dir + "/kick.wav").values, wav(dir + "/stems/10-kick.wav").values);
+    ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/lead.wav", "--solo", "1"}).code, 0);
+    EXPECT_EQ(wav(dir + "/lead.wav").values, wav(dir + "/stems/01-lead.wav").values);
+
+    // The stems add up to the mix (the demo's globals leave the main compressor off and nothing reaches
+    // the limit): each is rounded to 16 bits on its own, so the sum is off by at most half a value per stem.
+    std::vector<int> sum(mix.values.size(), 0);
+    for (const std::string& f : files)
+        if (f != "mix.wav") {
+            const WavData stem = wav(dir + "/stems/" + f);
+            for (size_t i = 0; i < sum.size() && i < stem.values.size(); ++i) sum[i] += stem.values[i];
+        }
+    int worst = 0;
+    for (size_t i = 0; i < sum.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix.values[i]));
+    EXPECT_LE(worst, 2) << "the stems do not add up to the mix";
     ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/none.wav", "--mute", "1,2,10,16"}).code, 0);
     EXPECT_EQ(peak(wav(dir + "/none.wav")), 0);
     EXPECT_GT(peak(wav(dir + "/kick.wav")), 1000);

@@ -76,6 +76,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
     const uint16_t sounding = static_cast<uint16_t>(sounding_channels(tune) & ~muted);
     struct Job {
         int channel;  // -1: the mix
+        uint16_t heard = 0xFFFF;
         std::vector<uint8_t> image;
         std::vector<int16_t> pcm;
         std::string error;
@@ -83,14 +84,14 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
     };
     std::vector<Job> jobs(1);
     jobs[0].channel = -1;
-    if (!muted) jobs[0].image = image;
-    else if (!encode_tune_image(with_muted_channels(tune, muted), jobs[0].image, error)) return fail(err, error);
+    jobs[0].image = image;
+    jobs[0].heard = static_cast<uint16_t>(~muted);  // muted channels play on with their faders down
     for (int ch = 0; ch < 16; ++ch) {
         if (!(sounding & (1u << ch))) continue;
         Job job;
         job.channel = ch;
-        if (!encode_tune_image(with_muted_channels(tune, static_cast<uint16_t>(~(1u << ch))), job.image, error))
-            return fail(err, error);
+        job.image = jobs[0].image;  // the whole mix with only this channel's fader up
+        job.heard = static_cast<uint16_t>(1u << ch);
         jobs.push_back(std::move(job));
     }
     const auto started = std::chrono::steady_clock::now();
@@ -98,7 +99,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
     for (size_t first = 0; first < jobs.size(); first += workers) {
         std::vector<std::thread> threads;
         for (size_t j = first; j < std::min(jobs.size(), first + workers); ++j)
-            threads.emplace_back([&, j] { jobs[j].ok = render_image(jobs[j].image, start_sample, samples, jobs[j].pcm, jobs[j].error); });
+            threads.emplace_back([&, j] { jobs[j].ok = render_image(jobs[j].image, start_sample, samples, jobs[j].pcm, jobs[j].error, jobs[j].heard); });
         for (std::thread& t : threads) t.join();
     }
     const double render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
