@@ -28,6 +28,7 @@ int play_command(const Arguments& a, std::string&, std::string& err) {
     options.loop = a.flags.count("--loop") > 0;
     options.watch = a.flags.count("--watch") > 0;
     options.now = a.flags.count("--now") > 0;
+    options.click = a.flags.count("--click") > 0;
     return run_play(options);
 }
 
