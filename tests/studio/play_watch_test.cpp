@@ -101,6 +101,33 @@ struct Playback {
     size_t save_bar = 0, broken_bar = 0;  // bars captured when the edits were saved
 };
 
+// Starts `tool args...` with its sound going to `capture` through SDL's disk driver, standard
+// error into `err_path` and no input; the process id, or 0.
+pid_t spawn_on_disk_driver(const std::string& tool_path, const std::vector<std::string>& tool_args, const fs::path& capture,
+                           const fs::path& err_path, bool polling) {
+    std::vector<std::string> env_strings = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
+                                            std::string("DRIFTWANE_WATCH_POLL=") + (polling ? "1" : "0"),
+                                            "SDL_VIDEODRIVER=offscreen", "DRIFTWANE_NO_DIALOGS=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "SDL_", 4) && std::strncmp(*e, "DRIFTWANE_", 10)) env_strings.push_back(*e);
+    std::vector<char*> env;
+    for (std::string& s : env_strings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args = {tool_path};
+    args.insert(args.end(), tool_args.begin(), tool_args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, tool_path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : 0;
+}
+
 // Runs `tool args... SONG --watch` on the disk sound driver (and the offscreen video driver).
 Playback play_while_editing(const std::string& name, bool polling, const std::string& tool_path,
                             const std::vector<std::string>& before_song) {
@@ -111,29 +138,12 @@ Playback play_while_editing(const std::string& name, bool polling, const std::st
     save(dir / "song.song", song(0));
     const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
 
-    std::vector<std::string> env_strings = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
-                                            std::string("DRIFTWANE_WATCH_POLL=") + (polling ? "1" : "0"),
-                                            "SDL_VIDEODRIVER=offscreen", "DRIFTWANE_NO_DIALOGS=1"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "SDL_", 4) && std::strncmp(*e, "DRIFTWANE_", 10)) env_strings.push_back(*e);
-    std::vector<char*> env;
-    for (std::string& s : env_strings) env.push_back(s.data());
-    env.push_back(nullptr);
-    std::vector<std::string> args = {tool_path};
-    args.insert(args.end(), before_song.begin(), before_song.end());
+    std::vector<std::string> args = before_song;
     args.push_back((dir / "song.song").string());
     args.push_back("--watch");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
     Playback run;
-    if (posix_spawn(&pid, tool_path.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) return run;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawn_on_disk_driver(tool_path, args, capture, err_path, polling);
+    if (pid <= 0) return run;
 
     auto wait_for_bars = [&](size_t n) {
         for (int i = 0; i < 400 && bars_captured(capture) < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -212,6 +222,37 @@ TEST(PlayWatch, TheProductionReloadsItsTune) {
     const Playback run = play_while_editing("production", false, DRIFTWANE, {"--window", "--size", "400x225", "--tune"});
     if (run.keys.empty()) GTEST_SKIP() << "the production did not play (no GL context?)\n" << run.err;
     check(run, {"song.song rebuilt; it plays from the next bar", false, "the music plays on as it was"});
+}
+
+// `play --loop` of a whole song, as the sound device took it: the first bar follows the last on
+// the beat, round after round (a gap or a tail would put every later bar off its place).
+TEST(PlayWatch, TheWholeSongLoopsWithoutAGap) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_loop";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "patches");
+    std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
+    std::string text = song(0);
+    text.erase(text.find("pattern bar3 "));  // bars 0 to 2 only
+    save(dir / "loop.song", text + "end 3\n");
+    const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
+    const pid_t pid = spawn_on_disk_driver(DRIFTWANE_TUNE, {"play", (dir / "loop.song").string(), "--loop"}, capture, err_path, false);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 400 && bars_captured(capture) < 11; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(err_path);
+    std::stringstream said;
+    said << in.rdbuf();
+    const std::vector<int16_t> v = read_capture(capture);
+    if (v.empty() && said.str().find("no sound device") != std::string::npos) GTEST_SKIP() << said.str();
+    size_t first = 0;
+    while (first < v.size() && v[first] == 0) ++first;
+    first /= 2;
+    std::vector<int> keys;
+    for (size_t at = first; 2 * (at + bar_samples) <= v.size() && keys.size() < 10; at += bar_samples) keys.push_back(key_at(v, at));
+    ASSERT_GE(keys.size(), 9u) << said.str();
+    for (size_t b = 0; b < keys.size(); ++b) EXPECT_EQ(keys[b], first_key + static_cast<int>(b % 3)) << "bar " << b << "\n" << said.str();
 }
 
 }  // namespace
