@@ -255,6 +255,52 @@ TEST(PlayWatch, TheWholeSongLoopsWithoutAGap) {
     for (size_t b = 0; b < keys.size(); ++b) EXPECT_EQ(keys[b], first_key + static_cast<int>(b % 3)) << "bar " << b << "\n" << said.str();
 }
 
+// The key heard first in a capture, and from where on.
+int first_key_heard(const std::vector<int16_t>& v, size_t& first) {
+    first = 0;
+    while (first < v.size() && v[first] == 0) ++first;
+    first /= 2;
+    return key_at(v, first);
+}
+
+// audition: a library patch by name on a written A4 sounds at 440 Hz and the command ends by itself;
+// with --watch a patch file plays again on every save, as saved.
+TEST(PlayWatch, AuditionAPatchByNameAndAgainOnEverySave) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_audition";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
+    pid_t pid = spawn_on_disk_driver(DRIFTWANE_TUNE, {"audition", "lead", "A4"}, capture, err_path, false);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::vector<int16_t> v = read_capture(capture);
+    if (v.empty()) GTEST_SKIP() << "no sound device";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    size_t first = 0;
+    EXPECT_EQ(first_key_heard(v, first), 69);
+
+    save(dir / "tone.patch", tone_patch);
+    fs::remove(capture);
+    pid = spawn_on_disk_driver(DRIFTWANE_TUNE, {"audition", (dir / "tone.patch").string(), "A4", "--watch"}, capture, err_path, false);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 400 && bars_captured(capture) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::string octave_up = tone_patch;
+    octave_up.replace(octave_up.find("+12st"), 5, "+24st");
+    save(dir / "tone.patch", octave_up);
+    const size_t saved_at = bars_captured(capture);
+    for (int i = 0; i < 400 && bars_captured(capture) < saved_at + 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    v = read_capture(capture);
+    EXPECT_EQ(first_key_heard(v, first), 69);
+    // After the save: the same note an octave up, from the start of the phrase.
+    size_t again = static_cast<size_t>(saved_at) * bar_samples + 65536 / 4;
+    while (2 * again < v.size() && v[2 * again] == 0) ++again;
+    while (2 * again < v.size() && std::abs(v[2 * again]) < 100) ++again;
+    EXPECT_EQ(key_at(v, again), 81);
+}
+
 }  // namespace
 
 namespace {

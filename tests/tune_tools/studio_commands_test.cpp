@@ -89,12 +89,16 @@ TEST(StudioCommands, RenderSoloMuteBarsAndStems) {
 }
 
 TEST(StudioCommands, EveryCommandTakesHelp) {
-    for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract", "report"}) {
+    for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract", "report",
+                                "patches", "audition"}) {
         const Result r = run({command, "--help"});
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: driftwane-tune ") + command + " ", 0), 0u) << r.out;
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
+    // play's keys, all 16 channels and the solo among them.
+    for (const char* key : {"+1 to +6", "s CHANNEL", "g BAR Enter", "r4 r8"})
+        EXPECT_NE(run({"play", "--help"}).out.find(key), std::string::npos) << key;
 }
 
 // A file that plays on channel 16 with program 5: by default it stays the speech channel and is
@@ -201,6 +205,38 @@ TEST(StudioCommands, ImportMidiTakesTheSoundsOfASong) {
         EXPECT_EQ(again.program_names, first.program_names) << sounds;
         for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(again.channels[c], first.channels[c]) << c;
     }
+}
+
+// Patches by name: the library with its descriptions, a song's programs and where each comes from,
+// a mistyped name answered with the nearest ones, and a song of library patches alone as the sounds
+// of a MIDI import.
+TEST(StudioCommands, PatchesByName) {
+    const std::string dir = scratch_dir("patches_by_name");
+    Result r = run({"patches"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  kick         a sine that falls two octaves"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  voice        "), std::string::npos) << r.out;
+    r = run({"patches", example("demo.song")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  1    bass         two saws an octave apart"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[1-bass.patch]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the starter library adds, by name:\n"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"patches", example("demo.song"), "extra"}).code, 2);
+
+    write_text(dir + "/library.song", "channel 1 program=lead\npattern p channel 1\n0 A4/4\nbar 0: p\nend 1\n");
+    r = run({"patches", dir + "/library.song"});
+    EXPECT_NE(r.out.find("  0    lead         a pulse and a detuned saw"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[library]"), std::string::npos) << r.out;
+    ASSERT_EQ(run({"build", dir + "/library.song", "-o", dir + "/library.bin"}).code, 0);
+    ASSERT_EQ(run({"export-midi", dir + "/library.bin", "-o", dir + "/library.mid"}).code, 0);
+    r = run({"import-midi", dir + "/library.mid", "--patches", dir + "/library.song", "-o", dir + "/again.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    write_text(dir + "/typo.song", "channel 1 program=laed\npattern p channel 1\n0 A4/4\nbar 0: p\n");
+    r = run({"build", dir + "/typo.song", "-o", dir + "/typo.bin"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("found 'program=laed' (did you mean lead or pad?)"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"audition", "laed"}).code, 1);
 }
 
 }  // namespace
