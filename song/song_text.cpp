@@ -10,6 +10,7 @@
 #include "song/song_patterns.h"
 #include "song/song_placement.h"
 #include "song/song_timeline.h"
+#include "song/speech_check.h"
 #include "song/text_lines.h"
 #include "song/tune_image.h"
 
@@ -261,6 +262,15 @@ private:
                 TextLine{path_, speech_lines_.at(index), {}}.fail("speech text " + std::to_string(index) +
                                                                   " is also in the patch directory's speech.txt");
         if (!texts.empty()) tune.speech = make_numbered_speech_block(texts);
+        for (const auto& [index, text] : texts) {
+            const std::string problems = speech_text_problems(text);
+            if (problems.empty()) continue;
+            const std::string where = speech_lines_.count(index) && speech_.count(index) && speech_.at(index) == text
+                                          ? path_ + ":" + std::to_string(speech_lines_.at(index))
+                                          : std::string("speech.txt");
+            result.warnings.push_back(where + ": speech text " + std::to_string(index) + ": " + problems +
+                                      "; the codes are " + speech_phoneme_codes());
+        }
         // `end` is the song's length; without it the song ends with its last event.
         tune.length_ticks = std::max(tune_last_tick(tune), end_tick_.value_or(0));
         result.warnings.insert(result.warnings.end(), patch_set_.warnings.begin(), patch_set_.warnings.end());

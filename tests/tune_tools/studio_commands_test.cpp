@@ -239,6 +239,36 @@ TEST(StudioCommands, PatchesByName) {
     EXPECT_EQ(run({"audition", "laed"}).code, 1);
 }
 
+// Speech: a text that waits for a note ("!...") is spoken whenever controller 4 selects it with the
+// note on the same row, not only as the song's first text; a character that is no phoneme code is
+// warned about at build.
+TEST(StudioCommands, EveryWaitingSpeechTextIsSpoken) {
+    const std::string dir = scratch_dir("speech_texts");
+    write_text(dir + "/speech.song",
+               "speech 0 \"!wiyaarb3aek\"\nspeech 1 \"!hehlow\"\nchannel 16 program=voice\n"
+               "pattern a channel 16\n0 cc4=0 A2/8\npattern b channel 16\n0 cc4=1 A2/8\n"
+               "bar 0: a\nbar 2: b\nbar 4: a\nend 6\n");
+    Result r = run({"build", dir + "/speech.song", "-o", dir + "/speech.bin"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    ASSERT_EQ(run({"render", dir + "/speech.bin", "-o", dir + "/speech.wav", "--tail", "0"}).code, 0);
+    const WavData w = wav(dir + "/speech.wav");
+    for (int b : {0, 2, 4}) {
+        WavData part;
+        part.values.assign(w.values.begin() + 2 * 84672 * b, w.values.begin() + 2 * 84672 * (b + 1));
+        EXPECT_GT(peak(part), 1000) << "bar " << b << " is silent";
+    }
+
+    write_text(dir + "/typo.song", "speech 0 \"!hehlow, wxrld\"\nchannel 16 program=voice\npattern a channel 16\n"
+                                   "0 cc4=0 A2/8\nbar 0: a\n");
+    r = run({"build", dir + "/typo.song", "-o", dir + "/typo.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("typo.song:1: speech text 0: ',' at 8 and 'x' at 11 are no phoneme codes (each is a pause); "
+                         "the codes are aa ae"),
+              std::string::npos)
+        << r.err;
+}
+
 }  // namespace
 
 namespace {
