@@ -269,6 +269,25 @@ TEST(StudioCommands, EveryWaitingSpeechTextIsSpoken) {
         << r.err;
 }
 
+// A one-bar pattern's rows are counted in the song's longest bar; placed in a 3/4 bar, a note on its
+// row 12 sounds in the next bar, and the build says so. A pattern that fits says nothing.
+TEST(StudioCommands, BuildWarnsOfAPatternSpillingPastAShortBar) {
+    const std::string dir = scratch_dir("spill");
+    const std::string head = "time_signature 3/4 at 1\nchannel 1 program=pluck\npattern p channel 1\n0 A4/2\n";
+    write_text(dir + "/spill.song", head + "12 C5/2\nbar 0-1: p\nend 3\n");
+    Result r = run({"build", dir + "/spill.song", "-o", dir + "/spill.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("spill.song:6: pattern p at bar 1 has notes on row 12, past the 12 rows of that bar: they sound "
+                         "in the bar after it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("at bar 0"), std::string::npos) << r.err;
+    write_text(dir + "/fits.song", head + "8 C5/2\nbar 0-1: p\nend 2\n");
+    r = run({"build", dir + "/fits.song", "-o", dir + "/fits.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
 }  // namespace
 
 namespace {
