@@ -305,36 +305,45 @@ TEST(PlayWatch, AuditionAPatchByNameAndAgainOnEverySave) {
 
 namespace {
 
-// A tune longer than the production's 126 bars is said to be cut where the production starts over.
-TEST(ProductionTune, ALongerTuneIsSaidToBeCut) {
+// A tune longer than the production's 126 bars is said to be cut where the production starts over, a
+// shorter one to leave the rest silent.
+TEST(ProductionTune, ATuneOfAnotherLengthIsSaidToBeCutOrToEndEarly) {
     const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_long";
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
-    // 130 bars of 1.92 s: 249.60 s, 7.68 s beyond the 241.92 s the screens last.
-    std::ofstream(dir / "long.song") << "patches patches\npattern p channel 1\n0 A4/2\nbar 0: p\nend 130\n";
-    const std::string err_path = (dir / "stderr.txt").string(), wav = (dir / "out.wav").string(),
-                      song_path = (dir / "long.song").string();
-    std::vector<std::string> args = {DRIFTWANE, "--render-audio", wav, "--tune", song_path};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(err_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text.str();
-    EXPECT_NE(text.str().find(song_path + " lasts 249.60 s; the production's 126 bars end at 241.92 s and start again "
-                                          "from the first, so its last 7.68 s are not heard"),
-              std::string::npos)
-        << text.str();
+    // 130 bars of 1.92 s: 249.60 s, 7.68 s beyond the 241.92 s the screens last; 16 bars (30.72 s) leave
+    // 211.20 s of silence.
+    struct Case {
+        const char* name;
+        int bars;
+        const char* said;
+    };
+    for (const Case& c : {Case{"long", 130, " lasts 249.60 s; the production's 126 bars end at 241.92 s and start again "
+                                             "from the first, so its last 7.68 s are not heard"},
+                          Case{"short", 16, " lasts 30.72 s; the production's 126 bars go on to 241.92 s, so the last "
+                                             "211.20 s are silent (the tune does not repeat)"}}) {
+        const std::string song_path = (dir / (std::string(c.name) + ".song")).string();
+        std::ofstream(song_path) << "patches patches\npattern p channel 1\n0 A4/2\nbar 0: p\nend " << c.bars << "\n";
+        const std::string err_path = (dir / "stderr.txt").string(), wav = (dir / "out.wav").string();
+        std::vector<std::string> args = {DRIFTWANE, "--render-audio", wav, "--tune", song_path};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::ifstream in(err_path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << text.str();
+        EXPECT_NE(text.str().find(song_path + c.said), std::string::npos) << text.str();
+    }
 }
 
 }  // namespace
