@@ -12,6 +12,7 @@
 
 #include "audio/audio_output.h"
 #include "studio/channel_selection.h"
+#include "studio/midi_input.h"
 #include "studio/player.h"
 #include "studio/studio_keys.h"
 #include "studio/terminal_keys.h"
@@ -70,6 +71,17 @@ public:
                       first->bar_samples.back() / 44100.0, options_.first_bar,
                       std::min<size_t>(options_.last_bar, bars - 1), options_.loop ? ", looped" : "");
         say(text);
+        if (options_.keys_channel >= 0) {
+            std::string description;
+            keyboard_ = midi_input_open(options_.keys_from, description, error);
+            if (!keyboard_) {
+                say(error);
+                return 1;
+            }
+            studio_.keys = keyboard_.get();
+            studio_.keys_channel = static_cast<uint32_t>(options_.keys_channel);
+            say("keyboard: " + description + " plays channel " + std::to_string(options_.keys_channel + 1));
+        }
         output_ = std::make_unique<AudioOutput>();
         if (!audio_output_start(*output_, studio_fill, &studio_, nullptr)) {
             say("no sound device could be opened (SDL_AUDIODRIVER=dummy or disk plays without one)");
@@ -88,12 +100,17 @@ public:
         if (terminal_.status) std::fprintf(stderr, "\n");
         audio_output_close(*output_);
         watch_stop(watch_);
+        if (keyboard_) say_keys_latency();
+        keyboard_.reset();
         return 0;
     }
 
 private:
     PlayOptions options_;
     uint16_t solo_, mute_;
+    MidiInputHandle keyboard_;
+    double queued_ms_sum_ = 0;  // the sound device's queue, sampled on every look
+    uint64_t queued_looks_ = 0;
     KeyReader keys_;
     uint64_t heard_song_ = 0;  // the song sample heard at the last look, and its version
     const StudioVersion* heard_version_ = nullptr;
@@ -161,6 +178,22 @@ private:
             watch_stop(watch_);
             watch_start(watch_, source_.files);
         }
+    }
+
+    // From key to sound: the wait at the port for the next fill, then what the sound device still had
+    // queued before the block with the note.
+    void say_keys_latency() {
+        audio_output_lock(*output_);
+        const uint64_t events = studio_.keys_events;
+        const double wait = events ? studio_.keys_wait_ms / events : 0.0, wait_max = studio_.keys_wait_max_ms;
+        audio_output_unlock(*output_);
+        const double queued = queued_looks_ ? queued_ms_sum_ / queued_looks_ : 0.0;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "keyboard: %llu events; from key to sound %.1f ms on average (%.1f ms waiting for the next audio "
+                      "block, at most %.1f, and %.1f ms queued in the sound device)",
+                      static_cast<unsigned long long>(events), wait + queued, wait, wait_max, queued);
+        say(text);
     }
 
     // Mutes and solos reach the faders at the next fill: within one audio block.
@@ -291,6 +324,7 @@ private:
             const uint64_t switch_output = studio_.last_switch_output, switch_song = studio_.last_switch_song;
             audio_output_unlock(*output_);
             heard_song_ = song_sample;
+            if (written > heard) queued_ms_sum_ += (written - heard) * 1000.0 / studio_rate, ++queued_looks_;
             heard_version_ = version;
             if (awaiting_ && switches > switches_before_ && heard >= switch_output) {
                 awaiting_ = false;

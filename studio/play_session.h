@@ -15,6 +15,8 @@ struct PlayOptions {
     bool watch = false;
     bool now = false;  // switch at once instead of at the next bar
     bool click = false;  // metronome on, after a count-in bar
+    int keys_channel = -1;      // a MIDI keyboard plays this channel (0 to 15), -1 none
+    std::string keys_from;      // the port to connect the keyboard's input to
 };
 
 // Returns the exit code: 0 after q, the song's end or a signal; 1 when the song cannot be built or no

@@ -109,6 +109,28 @@ void add_clicks(StudioPlayer& s, const StudioVersion& v, float* out, uint64_t so
     }
 }
 
+// The keyboard's events waiting at the port, on the keyboard's channel, into the playing synthesizer.
+void play_keys(StudioPlayer& s) {
+    if (!s.keys) return;
+    SynthState* synth = tune_player_synth(*s.slots[s.current]);
+    const int64_t now = midi_clock_ns();
+    for (bool more = true; more;) {
+        size_t at = 0;
+        MidiEvent e;
+        while (at + 3 < sizeof s.key_bytes && (more = midi_input_next(*s.keys, e))) {
+            s.key_bytes[at++] = static_cast<uint8_t>((e.bytes[0] & 0xF0) | s.keys_channel);
+            for (uint8_t i = 1; i < e.size; ++i) s.key_bytes[at++] = e.bytes[i] & 0x7F;
+            const double wait = (now - e.arrival_ns) / 1e6;
+            s.keys_wait_ms += wait;
+            s.keys_wait_max_ms = std::max(s.keys_wait_max_ms, wait);
+            ++s.keys_events;
+        }
+        if (at == 0) break;
+        s.key_bytes[at] = 0xFD;
+        synth_process_events(synth, s.key_bytes);
+    }
+}
+
 void meter(StudioPlayer& s, const float* out, uint32_t n) {
     float peak = 0.0f;
     uint64_t overs = 0;
@@ -212,6 +234,7 @@ void studio_fill(StudioPlayer& s, float* buffer, uint32_t count) {
     }
     for (int slot : {s.current, s.fading})
         if (slot >= 0) set_faders(s, slot, true);
+    play_keys(s);
     if (s.count_in_left > 0 && !s.paused) {
         // The count-in: the first bar's beats alone, while the song waits.
         const uint32_t n = std::min(count, s.count_in_left);

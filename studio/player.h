@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "music/tune_player.h"
+#include "studio/midi_input.h"
 #include "studio/peak_meter.h"
 #include "song/tune_data.h"
 
@@ -85,6 +86,15 @@ struct StudioPlayer {
     uint8_t count_in_beats = 4;
     uint32_t click_at = 0xFFFFFFFFu; // position in the click sound being played
     bool click_accent = false;       // the bar's first beat sounds higher
+
+    // A MIDI keyboard playing one channel over the song: its events go to the playing synthesizer at
+    // the start of each fill, with their channel made `keys_channel`.
+    MidiInput* keys = nullptr;
+    uint32_t keys_channel = 0;
+    uint64_t keys_events = 0;        // events played so far
+    double keys_wait_ms = 0.0;       // their summed wait from the port to the fill that played them
+    double keys_wait_max_ms = 0.0;
+    uint8_t key_bytes[3 * 64 + 1] = {};
 
     PeakMeter channel_meters[16];    // each channel's level after its fader
     PeakMeter mix_meter;             // the output's; its overs are values at the output limit

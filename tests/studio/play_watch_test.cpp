@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -299,6 +300,84 @@ TEST(PlayWatch, AuditionAPatchByNameAndAgainOnEverySave) {
     while (2 * again < v.size() && v[2 * again] == 0) ++again;
     while (2 * again < v.size() && std::abs(v[2 * again]) < 100) ++again;
     EXPECT_EQ(key_at(v, again), 81);
+}
+
+// Runs a program in the background with its output into `log`; its process id, or 0.
+pid_t spawn_quietly(const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : 0;
+}
+
+bool jack_lists(const std::string& port) {
+    FILE* list = popen("jack_lsp 2>/dev/null", "r");
+    if (!list) return false;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof line, list)) found = found || std::string(line) == port + "\n";
+    pclose(list);
+    return found;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// A MIDI keyboard over the song: a JACK MIDI client (jack_midiseq on jackd's dummy driver, a server of
+// this test's own) plays A5 twice a second into play --keys 2, and the sound device gets 880 Hz on top
+// of the song; at the end play says how long from key to sound.
+TEST(PlayWatch, AMidiKeyboardPlaysAChannelOverTheSong) {
+    for (const char* tool : {"jackd", "jack_midiseq", "jack_lsp"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0) GTEST_SKIP() << tool << " is missing";
+    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_keys";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "patches");
+    std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
+    save(dir / "keys.song", "ticks_per_beat 24\ntempo 250\npatches patches\npattern p channel 1\n0 A3/6\nbar 0-7: p\nend 8\n");
+    const std::string server = "driftwane_keys_" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    const pid_t jackd = spawn_quietly({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"}, dir / "jackd.log");
+    for (int i = 0; i < 200 && !jack_lists("system:playback_1"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const pid_t seq = spawn_quietly({"jack_midiseq", "seq", "24000", "0", "81", "12000"}, dir / "seq.log");
+    for (int i = 0; i < 200 && !jack_lists("seq:out"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const bool ready = jack_lists("seq:out");
+    const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
+    const pid_t play = ready ? spawn_on_disk_driver(DRIFTWANE_TUNE, {"play", (dir / "keys.song").string(), "--keys", "2",
+                                                                      "--keys-from", "seq:out"},
+                                                    capture, err_path, false)
+                             : 0;
+    for (int i = 0; play && i < 400 && bars_captured(capture) < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    stop(play);
+    stop(seq);
+    stop(jackd);
+    unsetenv("JACK_DEFAULT_SERVER");
+    if (!ready) GTEST_SKIP() << "the JACK server on the dummy driver did not come up";
+    std::ifstream in(err_path);
+    std::stringstream said;
+    said << in.rdbuf();
+    const std::vector<int16_t> v = read_capture(capture);
+    ASSERT_GT(v.size(), 2u * 4 * bar_samples) << said.str();
+    EXPECT_NE(said.str().find("keyboard: JACK MIDI port driftwane-tune:keys (from seq:out) plays channel 2"), std::string::npos)
+        << said.str();
+    EXPECT_NE(said.str().find(" ms on average ("), std::string::npos) << said.str();
+    // The song's A3 under the keyboard's A5: half a second of capture holds at least one A5 whole.
+    bool heard = false;
+    for (size_t at = 2 * 44100; 2 * (at + 22050) < v.size() && !heard; at += 4410)
+        heard = power(v, at, 4000, 880.0) > 50 * power(v, at, 4000, 700.0) && power(v, at, 4000, 880.0) > 1e12;
+    EXPECT_TRUE(heard) << said.str();
 }
 
 }  // namespace

@@ -10,8 +10,10 @@ namespace tune_cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"build", "build SONG -o TUNE.bin", {"-o"}, {}, {"-o"}, 1, build_command},
-        {"play", "play SONG|TUNE.bin [--bars A-B | --from BAR] [--loop] [--solo CH] [--mute CH] [--click] [--watch [--now]]",
-         {"--bars", "--from", "--solo", "--mute"}, {"--loop", "--watch", "--now", "--click"}, {}, 1, play_command, studio_keys_help},
+        {"play",
+         "play SONG|TUNE.bin [--bars A-B | --from BAR] [--loop] [--solo CH] [--mute CH] [--click] [--watch [--now]]\n"
+         "       [--keys CH [--keys-from PORT]]   (a MIDI keyboard, JACK or ALSA, plays channel CH over the song)",
+         {"--bars", "--from", "--solo", "--mute", "--keys", "--keys-from"}, {"--loop", "--watch", "--now", "--click"}, {}, 1, play_command, studio_keys_help},
         {"dump", "dump TUNE.bin [--events]", {}, {"--events"}, {}, 1, dump_command},
         {"render",
          "render TUNE.bin -o OUT.wav [--start S | --bars A-B] [--seconds S | --tail S] [--solo CH] [--mute CH] "
