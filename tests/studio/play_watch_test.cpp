@@ -103,9 +103,9 @@ struct Playback {
 };
 
 // Starts `tool args...` with its sound going to `capture` through SDL's disk driver, standard
-// error into `err_path` and no input; the process id, or 0.
+// error into `err_path` and standard input from `input`; the process id, or 0.
 pid_t spawn_on_disk_driver(const std::string& tool_path, const std::vector<std::string>& tool_args, const fs::path& capture,
-                           const fs::path& err_path, bool polling) {
+                           const fs::path& err_path, bool polling, const std::string& input = "/dev/null") {
     std::vector<std::string> env_strings = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
                                             std::string("DRIFTWANE_WATCH_POLL=") + (polling ? "1" : "0"),
                                             "SDL_VIDEODRIVER=offscreen", "DRIFTWANE_NO_DIALOGS=1"};
@@ -122,7 +122,7 @@ pid_t spawn_on_disk_driver(const std::string& tool_path, const std::vector<std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDWR, 0);
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, tool_path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -302,6 +302,60 @@ TEST(PlayWatch, AuditionAPatchByNameAndAgainOnEverySave) {
     EXPECT_EQ(key_at(v, again), 81);
 }
 
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// The channel keys on a terminal (a pseudo-terminal here): "1" mutes channel 1 at once, in play and
+// in the production's --tune --watch alike; the bars after the key press are silent.
+void check_mute_key(const std::string& name, const std::string& tool, std::vector<std::string> args) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_mute_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "patches");
+    std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
+    save(dir / "song.song", song(0));
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
+    args.push_back((dir / "song.song").string());
+    args.push_back("--watch");
+    const pid_t pid = spawn_on_disk_driver(tool, args, capture, err_path, false, ptsname(terminal));
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 400 && bars_captured(capture) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t pressed = bars_captured(capture);
+    ASSERT_EQ(write(terminal, "1", 1), 1);
+    for (int i = 0; i < 400 && bars_captured(capture) < pressed + 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    stop(pid);
+    close(terminal);
+    std::ifstream in(err_path);
+    std::stringstream said;
+    said << in.rdbuf();
+    const std::vector<int16_t> v = read_capture(capture);
+    if (pressed == 0) GTEST_SKIP() << "nothing played\n" << said.str();
+    EXPECT_NE(said.str().find("channel 1 muted"), std::string::npos) << said.str();
+    size_t first = 0;
+    while (first < v.size() && v[first] == 0) ++first;
+    first /= 2;
+    std::vector<int> keys;
+    for (size_t at = first; 2 * (at + bar_samples) <= v.size(); at += bar_samples) keys.push_back(key_at(v, at));
+    ASSERT_GE(keys.size(), pressed + 4) << said.str();
+    EXPECT_EQ(keys[1], first_key + 1) << said.str();
+    // The sound device runs ahead of the capture by its buffer: from two bars after the press, silence.
+    for (size_t b = pressed + 2; b < keys.size(); ++b) EXPECT_EQ(keys[b], -1) << "bar " << b << "\n" << said.str();
+}
+
+TEST(PlayWatch, TheMuteKeyActsAtOnce) { check_mute_key("play", DRIFTWANE_TUNE, {"play"}); }
+
+TEST(PlayWatch, TheProductionsMusicTakesTheMuteKey) {
+    check_mute_key("production", DRIFTWANE, {"--window", "--size", "400x225", "--tune"});
+}
+
 // Runs a program in the background with its output into `log`; its process id, or 0.
 pid_t spawn_quietly(const std::vector<std::string>& args, const fs::path& log) {
     std::vector<std::string> copy = args;
@@ -327,13 +381,6 @@ bool jack_lists(const std::string& port) {
     while (std::fgets(line, sizeof line, list)) found = found || std::string(line) == port + "\n";
     pclose(list);
     return found;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
 }
 
 // A MIDI keyboard over the song: a JACK MIDI client (jack_midiseq on jackd's dummy driver, a server of
