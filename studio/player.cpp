@@ -195,7 +195,7 @@ void studio_create(StudioPlayer& s, const StudioVersion& version, uint32_t first
         s.click_sounds[accent].resize(studio_click_length);
         const double hz = accent ? 1500.0 : 1000.0;
         for (uint32_t i = 0; i < studio_click_length; ++i)
-            s.click_sounds[accent][i] = static_cast<float>(0.25 * std::exp(-i / 200.0) * std::sin(2 * 3.14159265358979 * hz * i / studio_rate));
+            s.click_sounds[accent][i] = static_cast<float>(0.25 * std::exp(-static_cast<double>(i) / 200.0) * std::sin(2 * 3.14159265358979 * hz * i / studio_rate));
     }
     s.first_bar = first_bar;
     s.last_bar = last_bar;

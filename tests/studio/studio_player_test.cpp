@@ -237,6 +237,10 @@ TEST(StudioPlayer, SeekAndCountIn) {
         EXPECT_GT(largest_step(in, at, at + 200), 1000) << "beat " << beat;
         EXPECT_EQ(slice(in, at + studio_click_length, 1000), std::vector<int16_t>(2000, 0)) << "beat " << beat;
     }
+    int loudest = 0;
+    for (uint64_t i = 0; i < 2 * bar; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(in[i])));
+    EXPECT_GT(loudest, 6000);  // a click at a quarter of full scale, not more
+    EXPECT_LT(loudest, 8300);
     EXPECT_GT(power_at(in, 0, 1500.0), 10 * power_at(in, 0, 1000.0));      // the bar's first: 1.5 kHz
     EXPECT_GT(power_at(in, bar / 4, 1000.0), 10 * power_at(in, bar / 4, 1500.0));
     EXPECT_EQ(slice(in, bar, bar), offline(*a, 0, bar));
