@@ -71,21 +71,25 @@ public:
                       first->bar_samples.back() / 44100.0, options_.first_bar,
                       std::min<size_t>(options_.last_bar, bars - 1), options_.loop ? ", looped" : "");
         say(text);
+        output_ = std::make_unique<AudioOutput>();
+        if (!audio_output_start(*output_, studio_fill, &studio_, nullptr)) {
+            say("no sound device could be opened (SDL_AUDIODRIVER=dummy or disk plays without one)");
+            return 1;
+        }
         if (options_.keys_channel >= 0) {
             std::string description;
             keyboard_ = midi_input_open(options_.keys_from, description, error);
             if (!keyboard_) {
                 say(error);
+                audio_output_close(*output_);
                 return 1;
             }
+            // Opened once the sound runs, so that no key waits for the device to start.
+            audio_output_lock(*output_);
             studio_.keys = keyboard_.get();
             studio_.keys_channel = static_cast<uint32_t>(options_.keys_channel);
+            audio_output_unlock(*output_);
             say("keyboard: " + description + " plays channel " + std::to_string(options_.keys_channel + 1));
-        }
-        output_ = std::make_unique<AudioOutput>();
-        if (!audio_output_start(*output_, studio_fill, &studio_, nullptr)) {
-            say("no sound device could be opened (SDL_AUDIODRIVER=dummy or disk plays without one)");
-            return 1;
         }
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
