@@ -18,7 +18,6 @@
 #include "studio/terminal_keys.h"
 #include "studio/file_watch.h"
 #include "song/tune_bars.h"
-#include "song/tune_image.h"
 #include "song/tune_source.h"
 
 namespace {
@@ -51,11 +50,7 @@ public:
             return 1;
         }
         for (const std::string& w : source_.warnings) say("warning: " + w);
-        const StudioVersion* first = add_version(error);
-        if (!first) {
-            say(options_.path + ": " + error);
-            return 1;
-        }
+        const StudioVersion* first = add_version();
         if (options_.first_bar + 1 >= first->bar_samples.size()) {
             say(options_.path + ": the song has bars 0 to " + std::to_string(first->bar_samples.size() - 2) +
                 ", not bar " + std::to_string(options_.first_bar));
@@ -131,11 +126,11 @@ private:
     int64_t save_ns_ = 0;
     double build_ms_ = 0;
 
-    const StudioVersion* add_version(std::string& error) {
+    // Every version plays the image as built: mutes are the faders' business.
+    const StudioVersion* add_version() {
         auto v = std::make_unique<StudioVersion>();
         v->tune = source_.tune;
         v->image = source_.image;
-        (void)error;
         studio_time_version(*v, 2 * studio_rate);
         studio_count_beats(*v);
         v->number = ++version_count_;
@@ -171,11 +166,7 @@ private:
         for (const std::string& w : next.warnings) say("warning: " + w);
         const bool files_changed = next.files != source_.files;
         source_ = std::move(next);
-        const StudioVersion* v = add_version(error);
-        if (!v) {
-            say(error);
-            return;
-        }
+        const StudioVersion* v = add_version();
         switch_to(*v, options_.now);
         awaiting_ = true;
         if (files_changed) {
