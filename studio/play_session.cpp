@@ -111,6 +111,7 @@ private:
     double queued_ms_sum_ = 0;  // the sound device's queue, sampled on every look
     uint64_t queued_looks_ = 0;
     KeyReader keys_;
+    bool bar_loop_ = false;  // r4 or r8 set the range
     uint64_t heard_song_ = 0;  // the song sample heard at the last look, and its version
     const StudioVersion* heard_version_ = nullptr;
     TuneSource source_;
@@ -231,6 +232,7 @@ private:
         studio_.first_bar = first;
         studio_.last_bar = first + count - 1;
         studio_.loop = true;
+        bar_loop_ = true;
         audio_output_unlock(*output_);
         say("looping bars " + std::to_string(first) + " to " + std::to_string(first + count - 1));
     }
@@ -247,6 +249,13 @@ private:
         case KeyAction::loop:
             audio_output_lock(*output_);
             studio_.loop = !studio_.loop;
+            if (bar_loop_) {
+                // Out of an r4/r8 loop: the range asked for on the command line again, not looped.
+                studio_.first_bar = options_.first_bar;
+                studio_.last_bar = options_.last_bar;
+                studio_.loop = false;
+                bar_loop_ = false;
+            }
             audio_output_unlock(*output_);
             break;
         case KeyAction::mute: toggle_channel(k.value); break;

@@ -5,6 +5,7 @@
 
 #include "audio/audio_output.h"
 #include "synth/synth.h"
+#include "synth/synth_state.h"
 #include "song/tune_bars.h"
 #include "song/tune_timing.h"
 
@@ -301,7 +302,9 @@ void studio_fill(StudioPlayer& s, float* buffer, uint32_t count) {
     for (int c = 0; c < 16; ++c) {
         float left = 0, right = 0;
         synth_get_channel_vu(synth, c, &left, &right);
-        const float level = std::max(left, right);
+        // The strip's meter reads before its volume: scaled by it, the level is what the channel adds
+        // to the mix, the scale the mix's meter and the output limit are on.
+        const float level = std::max(left, right) * synth->channels[c].volume;
         peak_meter_add(s.channel_meters[c], level, level >= 1.0f, count);
     }
 }

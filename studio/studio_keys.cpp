@@ -7,7 +7,7 @@ const char* const studio_keys_help =
     "  +1 to +6         mute channel 11-16\n"
     "  s CHANNEL        solo a channel (s3, s+6; again: all sound)   a  all channels sound\n"
     "  ] [              next / previous bar      g BAR Enter  go to bar\n"
-    "  r4 r8            loop the 4 or 8 bars around the one playing\n"
+    "  r4 r8            loop the 4 or 8 bars around the one playing (l: back to the whole)\n"
     "  c                metronome on/off\n";
 
 namespace {

@@ -257,6 +257,9 @@ TEST(StudioPlayer, PeaksHoldForASecond) {
     const float loud = s.mix_meter.held, channel = s.channel_meters[0].held;
     ASSERT_GT(loud, 0.05f);
     ASSERT_GT(channel, 0.05f);
+    // One channel alone and no shared effects: its meter reads what the mix's does (on the mix's
+    // scale, after the strip's volume), give or take the meter's decay within a block.
+    EXPECT_NEAR(peak_meter_dbfs(channel), peak_meter_dbfs(loud), 1.0);
     s.paused = true;  // silence from here
     play(s, 44100 / 2, out);
     EXPECT_EQ(s.mix_meter.held, loud);
