@@ -25,7 +25,7 @@
 inline constexpr uint32_t studio_rate = 44100;
 inline constexpr uint32_t studio_crossfade = 256;
 
-// One built version of a song, as the player plays it (with its muted channels).
+// One built version of a song, as the player plays it.
 struct StudioVersion {
     std::vector<uint8_t> image;
     TuneData tune;
