@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -311,49 +312,82 @@ void stop(pid_t pid) {
 
 // The channel keys on a terminal (a pseudo-terminal here): "1" mutes channel 1 at once, in play and
 // in the production's --tune --watch alike; the bars after the key press are silent.
-void check_mute_key(const std::string& name, const std::string& tool, std::vector<std::string> args) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_mute_" + name);
+// What a run on a pseudo-terminal captured, keys typed once three bars have played.
+struct KeyRun {
+    std::vector<int16_t> capture;
+    std::string said;
+    size_t pressed = 0;  // bars captured when the keys were typed
+};
+
+KeyRun play_with_keys(const std::string& name, const std::string& tool, std::vector<std::string> args, const std::string& keys) {
+    KeyRun run;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_keys_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
     save(dir / "song.song", song(0));
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return run;
     const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
     args.push_back((dir / "song.song").string());
     args.push_back("--watch");
     const pid_t pid = spawn_on_disk_driver(tool, args, capture, err_path, false, ptsname(terminal));
-    ASSERT_GT(pid, 0);
-    for (int i = 0; i < 400 && bars_captured(capture) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; pid && i < 400 && bars_captured(capture) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const size_t pressed = bars_captured(capture);
-    ASSERT_EQ(write(terminal, "1", 1), 1);
-    for (int i = 0; i < 400 && bars_captured(capture) < pressed + 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    run.pressed = bars_captured(capture);
+    if (write(terminal, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) run.pressed = 0;
+    for (int i = 0; pid && i < 400 && bars_captured(capture) < run.pressed + 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     stop(pid);
     close(terminal);
     std::ifstream in(err_path);
     std::stringstream said;
     said << in.rdbuf();
-    const std::vector<int16_t> v = read_capture(capture);
-    if (pressed == 0) GTEST_SKIP() << "nothing played\n" << said.str();
-    EXPECT_NE(said.str().find("channel 1 muted"), std::string::npos) << said.str();
+    run.said = said.str();
+    run.capture = read_capture(capture);
+    return run;
+}
+
+// The channel keys on a terminal (a pseudo-terminal here): "1" mutes channel 1 at once, in play and
+// in the production's --tune --watch alike; the bars after the key press are silent.
+void check_mute_key(const std::string& name, const std::string& tool, const std::vector<std::string>& args) {
+    const KeyRun run = play_with_keys("mute_" + name, tool, args, "1");
+    const std::vector<int16_t>& v = run.capture;
+    if (run.pressed == 0) GTEST_SKIP() << "nothing played\n" << run.said;
+    EXPECT_NE(run.said.find("channel 1 muted"), std::string::npos) << run.said;
     size_t first = 0;
     while (first < v.size() && v[first] == 0) ++first;
     first /= 2;
     std::vector<int> keys;
     for (size_t at = first; 2 * (at + bar_samples) <= v.size(); at += bar_samples) keys.push_back(key_at(v, at));
-    ASSERT_GE(keys.size(), pressed + 4) << said.str();
-    EXPECT_EQ(keys[1], first_key + 1) << said.str();
+    ASSERT_GE(keys.size(), run.pressed + 4) << run.said;
+    EXPECT_EQ(keys[1], first_key + 1) << run.said;
     // The sound device runs ahead of the capture by its buffer: from two bars after the press, silence.
-    for (size_t b = pressed + 2; b < keys.size(); ++b) EXPECT_EQ(keys[b], -1) << "bar " << b << "\n" << said.str();
+    for (size_t b = run.pressed + 2; b < keys.size(); ++b) EXPECT_EQ(keys[b], -1) << "bar " << b << "\n" << run.said;
 }
 
 TEST(PlayWatch, TheMuteKeyActsAtOnce) { check_mute_key("play", DRIFTWANE_TUNE, {"play"}); }
 
 TEST(PlayWatch, TheProductionsMusicTakesTheMuteKey) {
     check_mute_key("production", DRIFTWANE, {"--window", "--size", "400x225", "--tune"});
+}
+
+// g, a bar and Enter: the song goes on from that bar (each bar's note says which bar sounds).
+TEST(PlayWatch, GoToABar) {
+    const KeyRun run = play_with_keys("go_to", DRIFTWANE_TUNE, {"play"}, "g20\r");
+    if (run.pressed == 0) GTEST_SKIP() << "nothing played\n" << run.said;
+    EXPECT_NE(run.said.find("to bar 20"), std::string::npos) << run.said;
+    // The notes heard after the keys, a tenth of a second at a time: bar 20's, then bar 21's.
+    std::vector<int> heard;
+    const size_t from = (run.pressed + 1) * bar_samples;
+    for (size_t at = from; 2 * (at + 14000) < run.capture.size(); at += 4410) {
+        const int key = key_at(run.capture, at);
+        if (key >= 0 && (heard.empty() || heard.back() != key)) heard.push_back(key);
+    }
+    const auto bar20 = std::find(heard.begin(), heard.end(), first_key + 20);
+    ASSERT_NE(bar20, heard.end()) << run.said;
+    EXPECT_NE(std::find(bar20, heard.end(), first_key + 21), heard.end()) << run.said;
+    for (int key : heard) EXPECT_TRUE(key <= first_key + static_cast<int>(run.pressed) + 3 || key >= first_key + 20) << key;
 }
 
 // Runs a program in the background with its output into `log`; its process id, or 0.
