@@ -84,7 +84,12 @@ int jack_process(jack_nframes_t frames, void* user) {
     return 0;
 }
 
+void quiet(const char*) {}
+
 bool open_jack(MidiInput& in, const std::string& from, std::string& description, std::string& error) {
+    // The library's own lines ("Cannot connect to server socket") would only repeat what we say.
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
     jack_status_t status;
     in.client = jack_client_open("driftwane-tune", JackNoStartServer, &status);
     if (!in.client) {
@@ -129,7 +134,10 @@ void alsa_read(MidiInput* in) {
     snd_midi_event_free(parser);
 }
 
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
 bool open_alsa(MidiInput& in, const std::string& from, std::string& description, std::string& error) {
+    snd_lib_error_set_handler(quiet);
     if (snd_seq_open(&in.seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0) {
         in.seq = nullptr;
         error = "no ALSA sequencer";
