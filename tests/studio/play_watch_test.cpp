@@ -303,10 +303,16 @@ TEST(PlayWatch, AuditionAPatchByNameAndAgainOnEverySave) {
     EXPECT_EQ(key_at(v, again), 81);
 }
 
+// SIGTERM, and SIGKILL for a process still there after two seconds (a JACK client whose server went).
 void stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     int status = 0;
+    for (int i = 0; i < 80; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
 }
 
