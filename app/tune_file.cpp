@@ -36,7 +36,7 @@ bool read_image(const char* path) {
 
 #if DRIFTWANE_TUNE_SOURCES
 // A song text is compiled as driftwane-tune builds it; a tune longer than the screens' 126 bars is
-// said to be cut where the production starts over.
+// said to be cut where the production starts over, and a shorter one to leave the rest silent.
 bool read_source(const char* path) {
     TuneSource source;
     std::string error;
@@ -53,6 +53,11 @@ bool read_source(const char* path) {
                      "driftwane: %s lasts %.2f s; the production's 126 bars end at %.2f s and start again from the "
                      "first, so its last %.2f s are not heard\n",
                      path, seconds, production_seconds, seconds - production_seconds);
+    else if (seconds + 0.0005 < production_seconds)
+        std::fprintf(stderr,
+                     "driftwane: %s lasts %.2f s; the production's 126 bars go on to %.2f s, so the last %.2f s are "
+                     "silent (the tune does not repeat)\n",
+                     path, seconds, production_seconds, production_seconds - seconds);
     tune_bytes = std::move(source.image);
     tune_inputs = std::move(source.files);
     return true;

@@ -87,14 +87,17 @@ bool bank_from_song_file(const std::string& path, Bank& out, std::string& error)
     if (!read_text_file(path, text, error) || !compile_song_text(text, path, tune, error)) return false;
     Bank bank;
     if (!take_blocks(tune, bank, error, path)) return false;
+    // A song without a patch directory takes its sounds from the library alone; the names are those the
+    // compiler gave its programs.
+    const std::string directory = song_patch_directory(text, path);
     PatchSet set;
     try {
-        if (!load_patch_directory(song_patch_directory(text, path), set, error)) return false;
+        if (!directory.empty() && !load_patch_directory(directory, set, error)) return false;
     } catch (const TextError& e) {
         error = e.what();
         return false;
     }
-    bank.names = set.names;
+    bank.names = directory.empty() ? tune.program_names : set.names;
     bank.names.resize(bank_program_count(bank));
     bank.files = {path};
     bank.files.insert(bank.files.end(), set.files.begin(), set.files.end());

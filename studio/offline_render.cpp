@@ -11,7 +11,7 @@
 #include "synth/synth.h"
 
 bool render_image_to(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples, const PcmSink& sink,
-                     SynthChannelLevels* channels, std::string& error) {
+                     SynthChannelLevels* channels, std::string& error, uint16_t heard) {
     const auto player = std::make_unique<TunePlayer>();
     tune_player_set_time_unit(*player, 44100);  // positions in samples
     if (start_sample > 0xFFFFFFFFull ||
@@ -24,6 +24,8 @@ bool render_image_to(const std::vector<uint8_t>& image, uint64_t start_sample, u
         channels->limit = audio_sample_limit / 32768.0f;
         synth_set_channel_levels(tune_player_synth(*player), channels);
     }
+    for (int32_t c = 0; c < 16; ++c)
+        if (!(heard & (1u << c))) synth_set_channel_gain(tune_player_synth(*player), c, 0.0f, 0);
     constexpr uint32_t chunk = render_chunk_samples;
     std::vector<float> buffer(2 * chunk);
     std::vector<int16_t> pcm(2 * chunk);
@@ -41,7 +43,7 @@ bool render_image_to(const std::vector<uint8_t>& image, uint64_t start_sample, u
 }
 
 bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
-                  std::vector<int16_t>& pcm, std::string& error) {
+                  std::vector<int16_t>& pcm, std::string& error, uint16_t heard) {
     pcm.clear();
     pcm.reserve(2 * samples);
     return render_image_to(
@@ -50,7 +52,7 @@ bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint
             pcm.insert(pcm.end(), values, values + count);
             return true;
         },
-        nullptr, error);
+        nullptr, error, heard);
 }
 
 void level_meter_add(LevelMeter& meter, const int16_t* pcm, size_t values) {

@@ -37,11 +37,14 @@ using PcmSink = std::function<bool(const int16_t* values, size_t count)>;
 // rendering, so notes struck before the start begin afresh there) into `sink`. With `channels` the
 // synthesizer adds each channel strip's output into it as it renders (its limit is set here to the
 // output limit). False with the reason when the player rejects the image or the sink stops.
+// Only the channels of `heard` (bit c for channel c + 1) reach the output: the others play on with
+// their faders down, so every voice, phase and noise generator runs as in the whole mix and the
+// renders of single channels add up to it (a stem).
 bool render_image_to(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples, const PcmSink& sink,
-                     SynthChannelLevels* channels, std::string& error);
+                     SynthChannelLevels* channels, std::string& error, uint16_t heard = 0xFFFF);
 // The same into memory (tests and short renders).
 bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
-                  std::vector<int16_t>& pcm, std::string& error);
+                  std::vector<int16_t>& pcm, std::string& error, uint16_t heard = 0xFFFF);
 
 // Channel c's levels from the synthesizer's channel levels, on the 16-bit scale of the output.
 Levels channel_levels(const SynthChannelLevels& levels, int channel);

@@ -91,6 +91,24 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     voice_dc_mix_run_lanes(dc_mix_jobs, count, state.rate.dc_pole, n);
 }
 
+// The channel's fader: untouched at 1 (the usual case, bit for bit), a linear glide over the frame
+// while it moves.
+void apply_channel_gain(SynthState& state, int32_t channel, float* pairs, uint32_t n) {
+    const float from = state.channel_gain[channel], to = state.channel_gain_target[channel];
+    if (from == 1.0f && to == 1.0f) return;
+    if (from == to) {
+        for (uint32_t k = 0; k < 2 * n; ++k) pairs[k] *= to;
+        return;
+    }
+    const float step = (to - from) / static_cast<float>(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        const float g = from + step * static_cast<float>(k + 1);
+        pairs[2 * k] *= g;
+        pairs[2 * k + 1] *= g;
+    }
+    state.channel_gain[channel] = to;
+}
+
 }  // namespace
 
 void synth_control_update(SynthState& state) {
@@ -168,6 +186,8 @@ void synth_render_frame(SynthState& state) {
                 channel_strip_effects(*jobs[j].channel, state.rate, jobs[j].pairs, jobs[j].level_left,
                                       jobs[j].level_right, n);
         }
+        for (uint32_t j = 0; j < count; ++j)
+            apply_channel_gain(state, static_cast<int32_t>(jobs[j].channel - state.channels), jobs[j].pairs, n);
         float* meters[synth_channel_count];
         for (uint32_t j = 0; j < count; ++j) {
             meters[j] = state.channel_meters[jobs[j].channel - state.channels];

@@ -27,6 +27,8 @@ void synth_init(SynthState* state, const uint8_t* patch_map, int32_t sample_rate
         ChannelState& channel = state->channels[c];
         mod_delay_attach(channel.chorus, state->chorus_lines[c][0], state->chorus_lines[c][1], chorus_line_length - 1);
         channel_strip_reset(channel);
+        state->channel_gain[c] = 1.0f;
+        state->channel_gain_target[c] = 1.0f;
     }
     GlobalEffects& effects = state->global_effects;
     mod_delay_attach(effects.delay, state->global_delay_lines[0], state->global_delay_lines[1],
@@ -79,6 +81,12 @@ void synth_render(SynthState* state, float* buffer, int32_t count, float* second
         state->samples_left -= n;
         state->samples_rendered += n;
     }
+}
+
+void synth_set_channel_gain(SynthState* state, int32_t channel, float gain, int32_t glide) {
+    if (channel < 0 || channel >= synth_channel_count) return;
+    state->channel_gain_target[channel] = gain;
+    if (!glide) state->channel_gain[channel] = gain;
 }
 
 void synth_set_vu_mode(SynthState* state, uint32_t mode) { state->vu_mode = mode; }

@@ -27,6 +27,12 @@ void synth_process_events(SynthState* state, const uint8_t* events);
 // buffer and right into second. With add nonzero the values are added to the destination.
 void synth_render(SynthState* state, float* buffer, int32_t count, float* second, int32_t add);
 
+// The level of a channel after its strip, before its sends (0 silences it, 1 leaves it as it is). With
+// glide nonzero the change is spread over the next frame, so that it does not click; otherwise it
+// holds from the next frame on. The channel's voices, strip and effects run on either way, so what
+// the other channels and the shared effects hear of it is only what its level lets through.
+void synth_set_channel_gain(SynthState* state, int32_t channel, float gain, int32_t glide);
+
 // 0: peak meters with per-sample decay; any other value: mean-square meters per frame.
 void synth_set_vu_mode(SynthState* state, uint32_t mode);
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right);

@@ -67,6 +67,10 @@ struct SynthState {
     float channel_meters[synth_channel_count][2];
     float main_meter[2];
     SynthChannelLevels* channel_levels_tap;  // null unless an offline render meters the channels
+    // The fader after each channel strip, before its sends: 1 passes the strip's output untouched.
+    // A change glides from channel_gain to channel_gain_target over the next frame.
+    float channel_gain[synth_channel_count];
+    float channel_gain_target[synth_channel_count];
 };
 
 static_assert(sizeof(SynthState) <= 3u * 1024u * 1024u, "the tune player reserves 3 MiB for the synthesizer");

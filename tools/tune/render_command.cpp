@@ -44,6 +44,7 @@ std::string channel_list(uint16_t mask) {
 // same render).
 struct Job {
     int channel = -1;  // -1: the mix
+    uint16_t heard = 0xFFFF;  // the channels whose faders are up
     std::vector<uint8_t> image;
     std::vector<std::unique_ptr<WavWriter>> writers;
     std::string error;
@@ -131,8 +132,8 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
     const std::string& target = a.options.at("-o");
     std::vector<Job> jobs(1);
     std::vector<std::vector<std::string>> paths{{target}};
-    if (!muted) jobs[0].image = image;
-    else if (!encode_tune_image(with_muted_channels(tune, muted), jobs[0].image, error)) return fail(err, error);
+    jobs[0].image = image;
+    jobs[0].heard = static_cast<uint16_t>(~muted);  // muted channels play on with their faders down
     namespace fs = std::filesystem;
     std::string stems_dir;
     bool made_stems_dir = false;
@@ -141,10 +142,12 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
         paths[0].push_back(stems_dir + "/mix.wav");
         for (int ch = 0; ch < 16; ++ch) {
             if (!(playing & (1u << ch))) continue;
+            // The whole mix with only this channel's fader up: every voice, phase and noise generator
+            // runs as in the mix, so the stems add up to it.
             Job job;
             job.channel = ch;
-            if (!encode_tune_image(with_muted_channels(tune, static_cast<uint16_t>(~(1u << ch))), job.image, error))
-                return fail(err, error);
+            job.image = image;
+            job.heard = static_cast<uint16_t>(1u << ch);
             jobs.push_back(std::move(job));
             paths.push_back({stems_dir + "/" + stem_name(tune, static_cast<uint32_t>(ch))});
         }
@@ -184,7 +187,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
                 }
                 return true;
             },
-            mix ? &channels : nullptr, job.error);
+            mix ? &channels : nullptr, job.error, job.heard);
     };
     const size_t workers = std::min<size_t>(jobs.size(), static_cast<size_t>(platform::processor_count()));
     std::atomic<size_t> next{0};
