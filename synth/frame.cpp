@@ -46,6 +46,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         if (batched[v]) list[count++] = v;
     }
     if (count == 0) return;
+    const VoiceLanes& lanes = voice_lanes(state.lane_width);
     for (uint32_t i = 0; i < count; ++i) std::memset(state.voice_work[list[i]], 0, n * sizeof(float));
     // Oscillator by oscillator, so each voice still gets 1, 2, 3 in that order; noise side by side.
     for (int slot = 0; slot < 3; ++slot) {
@@ -56,9 +57,10 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             if ((osc.mode & 7) == osc_noise)
                 noise[noise_count++] = {&osc, state.voice_work[list[i]]};
             else
-                oscillator_render(osc, state.voice_work[list[i]], n, state.aux_a_bus, state.aux_b_bus);
+                oscillator_render_lanes(osc, state.voice_work[list[i]], n, state.aux_a_bus, state.aux_b_bus,
+                                        state.lane_width);
         }
-        noise_oscillators_run_lanes(noise, noise_count, n);
+        lanes.noise_oscillators(noise, noise_count, n);
     }
 
     // The filters in three passes run together sample by sample: the parallel second filters read the
@@ -74,7 +76,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         if (voice.filter_routing != 0 && voice.filter_routing != 2) serial[serial_count++] = {&voice.filters[1], b, b};
     }
     const FilterLanePass passes[3] = {{parallel, parallel_count}, {first, count}, {serial, serial_count}};
-    voice_filter_passes_run_lanes(passes, 3, n);
+    lanes.filter_passes(passes, 3, n);
 
     DcMixLaneJob dc_mix_jobs[synth_voice_count];
     for (uint32_t i = 0; i < count; ++i) {
@@ -84,11 +86,11 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             const float* b2 = state.voice_second[list[i]];
             for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
         }
-        voice_distortion_run_lanes(voice.distortion, b, n);
+        lanes.distortion(voice.distortion, b, n);
         dc_mix_jobs[i] = {&voice.dc_blocker, &voice, b, state.voice_second[list[i]]};
     }
     // Then the DC blocker and the volume ramp and pan, side by side.
-    voice_dc_mix_run_lanes(dc_mix_jobs, count, state.rate.dc_pole, n);
+    lanes.dc_mix(dc_mix_jobs, count, state.rate.dc_pole, n);
 }
 
 }  // namespace
@@ -152,7 +154,7 @@ void synth_render_frame(SynthState& state) {
             for (int32_t v = 0; v < synth_voice_count; ++v) {
                 if (state.voice_map[v] != c) continue;
                 if (batched[v])
-                    voice_add_into_channel_run_lanes(state.voice_work[v], state.voice_second[v], b, n);
+                    voice_lanes(state.lane_width).add_into_channel(state.voice_work[v], state.voice_second[v], b, n);
                 else
                     voice_render(state.voices[v], voice_buffers, n, state.rate);
             }
@@ -162,7 +164,7 @@ void synth_render_frame(SynthState& state) {
             group_sends = group_sends || channel_strip_sends_aux(channel);
         }
         if (state.strip_lane_width != 0) {
-            channel_strips_run_lanes(jobs, count, state.rate, n, state.strip_lane_width);
+            strip_lanes(state.strip_lane_width).strips(jobs, count, state.rate, n);
         } else {
             for (uint32_t j = 0; j < count; ++j)
                 channel_strip_effects(*jobs[j].channel, state.rate, jobs[j].pairs, jobs[j].level_left,
@@ -175,7 +177,7 @@ void synth_render_frame(SynthState& state) {
             if (state.strip_lane_width == 0) update_meter(meters[j], state.vu_mode, jobs[j].pairs, n);
         }
         if (state.strip_lane_width != 0)
-            channel_meters_run_lanes(jobs, meters, count, state.vu_mode, n, state.strip_lane_width);
+            strip_lanes(state.strip_lane_width).meters(jobs, meters, count, state.vu_mode, n);
     }
     global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
                            state.voice_buffer, state.second_voice_buffer, n);

@@ -289,12 +289,14 @@ TEST(Render, StripsSideBySideGiveTheOutputOfOneStripAtATime) {
     both[patch_channel_params_offset + cp_aux_b_receive] = 60;
     both[patch_channel_params_offset + cp_aux_a_send] = 80;
     const std::vector<std::vector<uint8_t>> patches = {busy(5), send_a, busy(6), receive_a, send_b, reads_b, both, busy(7)};
-    std::vector<uint32_t> widths = {0, 4};
-    if (lane_width_best() == 8) widths.push_back(8);
+    std::vector<uint32_t> widths = {0};
+    for (uint32_t w : lane_widths)
+        if (lane_width_supported(w)) widths.push_back(w);
     std::vector<std::vector<float>> outputs;
     for (uint32_t width : widths) {
         Instance synth(patches);
         synth.state->strip_lane_width = width;
+        synth.state->lane_width = width == 0 ? 4 : width;  // the voices side by side at each width too
         for (uint8_t ch = 0; ch < 10; ++ch) {
             // Channels 0..9 on programs 0..7 (8 and 9 repeat 0 and 1).
             synth.events({static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(ch % 8),

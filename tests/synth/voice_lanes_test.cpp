@@ -16,11 +16,12 @@ RateConstants rate_44100() {
     return k;
 }
 
-// Four lanes always, eight as well where the processor has them.
+// Four lanes always, eight and sixteen as well where the processor has them.
 std::vector<uint32_t> widths() {
-    std::vector<uint32_t> w = {4};
-    if (lane_width_best() == 8) w.push_back(8);
-    return w;
+    std::vector<uint32_t> supported;
+    for (uint32_t w : lane_widths)
+        if (lane_width_supported(w)) supported.push_back(w);
+    return supported;
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
                 jobs[j] = {&lane_filters[j], lane_in[j].data(), in_place ? lane_in[j].data() : lane_out[j].data()};
             }
             for (int frame = 0; frame < 3; ++frame) {  // states carried over frames
-                voice_filters_run_lanes(jobs.data(), count, n, width);
+                voice_lanes(width).filters(jobs.data(), count, n);
                 for (uint32_t j = 0; j < count; ++j) {
                     float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
                     voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
@@ -107,7 +108,7 @@ TEST(VoiceLanes, FilterPassesRunTogetherMatchThePassesOneAfterTheOther) {
             const FilterLanePass passes[3] = {{parallel.data(), static_cast<uint32_t>(parallel.size())},
                                               {first.data(), count},
                                               {serial.data(), static_cast<uint32_t>(serial.size())}};
-            voice_filter_passes_run_lanes(passes, 3, n, width);
+            voice_lanes(width).filter_passes(passes, 3, n);
             for (uint32_t j = 0; j < count; ++j) {
                 float* b = plain_work[j].data();
                 const uint32_t routing = all_serial ? 1 : j % 3;
@@ -139,7 +140,7 @@ TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
                 plain[j] = lane[j];
                 jobs[j] = {&lane_blockers[j], lane[j].data()};
             }
-            dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140, width);
+            voice_lanes(width).dc_blockers(jobs.data(), count, rate.dc_pole, 140);
             for (uint32_t j = 0; j < count; ++j) {
                 dc_blocker_process(plain_blockers[j], rate.dc_pole, plain[j].data(), 140);
                 ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 140 * sizeof(float))) << j;
@@ -172,7 +173,7 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
                 jobs[j] = {&lane_osc[j], lane[j].data()};
             }
             for (int frame = 0; frame < 2; ++frame) {
-                noise_oscillators_run_lanes(jobs.data(), count, 139, width);
+                voice_lanes(width).noise_oscillators(jobs.data(), count, 139);
                 for (uint32_t j = 0; j < count; ++j) {
                     oscillator_render(plain_osc[j], plain[j].data(), 139, nullptr, nullptr);
                     ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 139 * sizeof(float))) << width << " " << count << " " << j;
@@ -202,10 +203,10 @@ TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
             jobs[j] = {&lane_voices[j], left[j].data(), right[j].data()};
         }
         const std::vector<std::vector<float>> outputs = left;
-        voice_mix_gains_run_lanes(jobs.data(), count, n, width);
+        voice_lanes(width).mix_gains(jobs.data(), count, n);
         std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
         for (uint32_t j = 0; j < count; ++j) {
-            voice_add_into_channel_run_lanes(left[j].data(), right[j].data(), lane_channel.data(), n, width);
+            voice_lanes(width).add_into_channel(left[j].data(), right[j].data(), lane_channel.data(), n);
             voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
             EXPECT_EQ(lane_voices[j].current_volume, plain_voices[j].current_volume) << width << " " << j;
         }
@@ -235,7 +236,7 @@ TEST(VoiceLanes, DcBlockerAndMixInOnePassMatchTheOneVoiceBlocksBitForBit) {
                 jobs[j] = {&lane_voices[j].dc_blocker, &lane_voices[j], left[j].data(), right[j].data()};
             }
             std::vector<std::vector<float>> outputs = left;
-            voice_dc_mix_run_lanes(jobs.data(), count, rate.dc_pole, n, width);
+            voice_lanes(width).dc_mix(jobs.data(), count, rate.dc_pole, n);
             std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
             for (uint32_t j = 0; j < count; ++j) {
                 for (uint32_t i = 0; i < n; ++i) {
@@ -272,7 +273,7 @@ TEST(VoiceLanes, OverdriveAndClipMatchTheDistortionBlockBitForBit) {
                 distortion_set_parameters(lanes, p, rate);
                 plain = lanes;
                 std::vector<float> a = input, b = input;
-                voice_distortion_run_lanes(lanes, a.data(), static_cast<uint32_t>(a.size()), width);
+                voice_lanes(width).distortion(lanes, a.data(), static_cast<uint32_t>(a.size()));
                 distortion_process(plain, b.data(), static_cast<uint32_t>(b.size()));
                 for (size_t i = 0; i < a.size(); ++i) {
                     if (std::isnan(a[i]) && std::isnan(b[i])) continue;
