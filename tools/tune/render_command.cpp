@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/process.h"
 #include "song/tune_image.h"
 #include "studio/channel_selection.h"
 #include "studio/mix_report.h"
@@ -94,7 +95,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
         jobs.push_back(std::move(job));
     }
     const auto started = std::chrono::steady_clock::now();
-    const size_t workers = std::max<size_t>(1, std::min<size_t>(4, std::thread::hardware_concurrency()));
+    const size_t workers = std::max<size_t>(1, std::min<size_t>(4, platform::processor_count()));
     for (size_t first = 0; first < jobs.size(); first += workers) {
         std::vector<std::thread> threads;
         for (size_t j = first; j < std::min(jobs.size(), first + workers); ++j)
