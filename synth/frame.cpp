@@ -78,7 +78,10 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     const FilterLanePass passes[3] = {{parallel, parallel_count}, {first, count}, {serial, serial_count}};
     lanes.filter_passes(passes, 3, n);
 
+    // The distortions; those in a filter mode (one more voice filter pass) side by side.
     DcMixLaneJob dc_mix_jobs[synth_voice_count];
+    FilterLaneJob distortion_filters[synth_voice_count];
+    uint32_t distortion_filter_count = 0;
     for (uint32_t i = 0; i < count; ++i) {
         VoiceState& voice = state.voices[list[i]];
         float* b = state.voice_work[list[i]];
@@ -86,9 +89,15 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             const float* b2 = state.voice_second[list[i]];
             for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
         }
-        lanes.distortion(voice.distortion, b, n);
+        if (voice.distortion.mode >= 5) {
+            voice.distortion.filter_a.stride = 1;  // as distortion_process sets it
+            distortion_filters[distortion_filter_count++] = {&voice.distortion.filter_a, b, b};
+        } else {
+            lanes.distortion(voice.distortion, b, n);
+        }
         dc_mix_jobs[i] = {&voice.dc_blocker, &voice, b, state.voice_second[list[i]]};
     }
+    if (distortion_filter_count != 0) lanes.filters(distortion_filters, distortion_filter_count, n);
     // Then the DC blocker and the volume ramp and pan, side by side.
     lanes.dc_mix(dc_mix_jobs, count, state.rate.dc_pole, n);
 }
