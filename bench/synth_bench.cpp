@@ -129,7 +129,7 @@ struct Scene {
     }
 };
 
-// The argument: lanes per vector of the voices and strips (0: the processor's best).
+// The argument: lanes per vector of the voices and strips (0: chosen as a new instance chooses them).
 void busy_scene(benchmark::State& bench) {
     Scene scene;
     const uint32_t width = static_cast<uint32_t>(bench.range(0));

@@ -46,7 +46,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         if (batched[v]) list[count++] = v;
     }
     if (count == 0) return;
-    const VoiceLanes& lanes = voice_lanes(state.lane_width);
+    const VoiceLanes& lanes = voice_lanes(lane_width_for(state.lane_width, count));
     for (uint32_t i = 0; i < count; ++i) std::memset(state.voice_work[list[i]], 0, n * sizeof(float));
     // Oscillator by oscillator, so each voice still gets 1, 2, 3 in that order; noise side by side.
     for (int slot = 0; slot < 3; ++slot) {
@@ -58,7 +58,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
                 noise[noise_count++] = {&osc, state.voice_work[list[i]]};
             else
                 oscillator_render_lanes(osc, state.voice_work[list[i]], n, state.aux_a_bus, state.aux_b_bus,
-                                        state.lane_width);
+                                        lane_width_for(state.lane_width, n));
         }
         lanes.noise_oscillators(noise, noise_count, n);
     }
@@ -163,7 +163,7 @@ void synth_render_frame(SynthState& state) {
             for (int32_t v = 0; v < synth_voice_count; ++v) {
                 if (state.voice_map[v] != c) continue;
                 if (batched[v])
-                    voice_lanes(state.lane_width).add_into_channel(state.voice_work[v], state.voice_second[v], b, n);
+                    voice_lanes(lane_width_for(state.lane_width, n)).add_into_channel(state.voice_work[v], state.voice_second[v], b, n);
                 else
                     voice_render(state.voices[v], voice_buffers, n, state.rate);
             }
@@ -172,8 +172,9 @@ void synth_render_frame(SynthState& state) {
             jobs[count++] = {&channel, b, state.channel_levels[c][0], state.channel_levels[c][1]};
             group_sends = group_sends || channel_strip_sends_aux(channel);
         }
-        if (state.strip_lane_width != 0) {
-            strip_lanes(state.strip_lane_width).strips(jobs, count, state.rate, n);
+        const uint32_t strip_width = state.strip_lane_width == 0 ? 0 : lane_width_for(state.strip_lane_width, 2 * count);
+        if (strip_width != 0) {
+            strip_lanes(strip_width).strips(jobs, count, state.rate, n);
         } else {
             for (uint32_t j = 0; j < count; ++j)
                 channel_strip_effects(*jobs[j].channel, state.rate, jobs[j].pairs, jobs[j].level_left,
@@ -185,8 +186,8 @@ void synth_render_frame(SynthState& state) {
             channel_strip_send(*jobs[j].channel, jobs[j].pairs, buses, n);
             if (state.strip_lane_width == 0) update_meter(meters[j], state.vu_mode, jobs[j].pairs, n);
         }
-        if (state.strip_lane_width != 0)
-            strip_lanes(state.strip_lane_width).meters(jobs, meters, count, state.vu_mode, n);
+        if (strip_width != 0)
+            strip_lanes(strip_width).meters(jobs, meters, count, state.vu_mode, n);
     }
     global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
                            state.voice_buffer, state.second_voice_buffer, n);

@@ -17,3 +17,9 @@ uint32_t lane_width_best() {
     static const uint32_t best = lane_width_supported(16) ? 16 : lane_width_supported(8) ? 8 : 4;
     return best;
 }
+
+uint32_t lane_width_for(uint32_t chosen, uint32_t work) {
+    if (chosen != lane_width_automatic) return chosen;
+    const uint32_t best = lane_width_best();
+    return best == 16 && work <= 16 ? 8 : best;
+}

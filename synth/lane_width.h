@@ -16,3 +16,12 @@ bool lane_width_supported(uint32_t width);
 
 // The widest supported width.
 uint32_t lane_width_best();
+
+// Not a width: the width chosen for each piece of work by lane_width_for.
+inline constexpr uint32_t lane_width_automatic = 1;
+
+// The width to run `work` lanes' worth of jobs side by side (voices, or two lanes per channel strip)
+// at `chosen`: chosen itself, or where it is lane_width_automatic the best width, narrowed to 8 lanes
+// where the work fills no more than 16 (16 voices run faster as two groups of eight than as one of
+// sixteen: measured on the instrument plugin's 16-voice chord).
+uint32_t lane_width_for(uint32_t chosen, uint32_t work);

@@ -33,9 +33,10 @@ struct Scene {
     const char* speech_text = nullptr;
 };
 
-// lane_width: the voices' lanes per vector; strip_lane_width the strips' (0: one strip at a time).
-std::vector<float> render_scene(const Scene& scene, uint32_t lane_width = lane_width_best(),
-                                uint32_t strip_lane_width = lane_width_best()) {
+// lane_width: the voices' lanes per vector; strip_lane_width the strips' (0: one strip at a time); by
+// default each chosen per frame as a new instance does.
+std::vector<float> render_scene(const Scene& scene, uint32_t lane_width = lane_width_automatic,
+                                uint32_t strip_lane_width = lane_width_automatic) {
     Instance synth(scene.patches, scene.rate, scene.globals);
     synth.state->lane_width = lane_width;
     synth.state->strip_lane_width = strip_lane_width;
