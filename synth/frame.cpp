@@ -32,11 +32,11 @@ void update_channel_parameters(SynthState& state, int32_t channel) {
     state.channel_parameters_current[channel] = 1;
 }
 
-// Runs the voice chain for every owned voice that reads no aux bus, all voices side by side, up to
-// what each adds to the channel: left in voice_work, right in voice_second, waiting for their channel's
-// turn. The per-voice order of the blocks is that of voice_render: oscillators, filters by routing,
-// distortion, DC blocker, volume ramp and pan; the channel then adds its voices in voice order, so the
-// sums are the same as voice_render's to the last bit.
+// Runs the voice chain for every owned voice that reads no aux bus, all voices side by side, up to the
+// volume ramp: each voice's ramped output in voice_work, waiting for its channel's turn. The per-voice
+// order of the blocks is that of voice_render: oscillators, filters by routing, distortion, DC blocker,
+// volume ramp; the channel then pans and adds its voices in voice order, so the sums are the same as
+// voice_render's to the last bit.
 void render_independent_voices(SynthState& state, bool batched[synth_voice_count]) {
     const uint32_t n = state.rate.frame_length;
     int32_t list[synth_voice_count];
@@ -79,7 +79,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     lanes.filter_passes(passes, 3, n);
 
     // The distortions; those in a filter mode (one more voice filter pass) side by side.
-    DcMixLaneJob dc_mix_jobs[synth_voice_count];
+    DcRampLaneJob dc_ramp_jobs[synth_voice_count];
     FilterLaneJob distortion_filters[synth_voice_count];
     uint32_t distortion_filter_count = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -95,11 +95,11 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         } else {
             lanes.distortion(voice.distortion, b, n);
         }
-        dc_mix_jobs[i] = {&voice.dc_blocker, &voice, b, state.voice_second[list[i]]};
+        dc_ramp_jobs[i] = {&voice.dc_blocker, &voice, b};
     }
     if (distortion_filter_count != 0) lanes.filters(distortion_filters, distortion_filter_count, n);
-    // Then the DC blocker and the volume ramp and pan, side by side.
-    lanes.dc_mix(dc_mix_jobs, count, state.rate.dc_pole, n);
+    // Then the DC blocker and the volume ramp, side by side.
+    lanes.dc_ramp(dc_ramp_jobs, count, state.rate.dc_pole, n);
 }
 
 }  // namespace
@@ -163,7 +163,8 @@ void synth_render_frame(SynthState& state) {
             for (int32_t v = 0; v < synth_voice_count; ++v) {
                 if (state.voice_map[v] != c) continue;
                 if (batched[v])
-                    voice_lanes(lane_width_for(state.lane_width, n)).add_into_channel(state.voice_work[v], state.voice_second[v], b, n);
+                    voice_lanes(lane_width_for(state.lane_width, n))
+                        .pan_into_channel(state.voice_work[v], state.voices[v].pan_left, state.voices[v].pan_right, b, n);
                 else
                     voice_render(state.voices[v], voice_buffers, n, state.rate);
             }

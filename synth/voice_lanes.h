@@ -44,23 +44,13 @@ struct NoiseLaneJob {
     float* buffer;
 };
 
-// The first half of voice_mix for one voice: buffer (n samples of the voice's output) is replaced by
-// what the voice adds to the left side, y x pan left + 2^-18, and right receives y x pan right + 2^-18,
-// with y = sample x the ramped volume; the voice's current volume ends where voice_mix leaves it.
-// Adding buffer and right into the channel in voice order then completes voice_mix exactly.
-struct MixLaneJob {
-    VoiceState* voice;
-    float* buffer;
-    float* right;
-};
-
-// dc_blocker_process and then the first half of voice_mix (as mix_gains) for each job in one pass:
-// buffer holds the voice's output before its DC blocker and receives its left contributions.
-struct DcMixLaneJob {
+// dc_blocker_process and then the volume ramp of voice_mix for each job in one pass: buffer holds the
+// voice's output before its DC blocker and receives y x the ramped volume, y the DC blocker's output;
+// the voice's current volume ends where voice_mix leaves it. pan_into_channel completes voice_mix.
+struct DcRampLaneJob {
     DcBlocker* blocker;
     VoiceState* voice;
     float* buffer;
-    float* right;
 };
 
 // The blocks of one width. Every call runs n samples (at most max_frame_length) of count jobs (at most
@@ -70,13 +60,12 @@ struct VoiceLanes {
     void (*filter_passes)(const FilterLanePass* passes, uint32_t pass_count, uint32_t n);
     void (*dc_blockers)(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
     void (*noise_oscillators)(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
-    void (*mix_gains)(const MixLaneJob* jobs, uint32_t count, uint32_t n);
-    void (*dc_mix)(const DcMixLaneJob* jobs, uint32_t count, float pole, uint32_t n);
+    void (*dc_ramp)(const DcRampLaneJob* jobs, uint32_t count, float pole, uint32_t n);
     // distortion_process for a voice, with the overdrive and clip modes computed a vector at a time.
     void (*distortion)(Distortion& distortion, float* buffer, uint32_t n);
-    // The second half of voice_mix: n samples of a voice's left and right contributions (as the mix
-    // gains leave them) added into the channel's n interleaved pairs.
-    void (*add_into_channel)(const float* left, const float* right, float* channel, uint32_t n);
+    // The rest of voice_mix: n ramped samples of a voice (as dc_ramp leaves them) panned and added into
+    // the channel's n interleaved pairs; the channel adds its voices in voice order, as voice_mix does.
+    void (*pan_into_channel)(const float* ramped, float pan_left, float pan_right, float* channel, uint32_t n);
 };
 
 // The build of width lanes; width must be supported (lane_width_supported).

@@ -184,44 +184,14 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
     }
 }
 
-TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
-    for (uint32_t width : widths()) {
-        const uint32_t count = 11, n = 139;
-        std::vector<VoiceState> lane_voices(count), plain_voices(count);
-        std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
-        std::vector<MixLaneJob> jobs(count);
-        for (uint32_t j = 0; j < count; ++j) {
-            VoiceState& v = lane_voices[j];
-            v = VoiceState{};
-            v.current_volume = 0.05f * j;
-            v.volume_step = (0.3f - 0.02f * j) / 128.0f;
-            v.pan_left = std::sqrt(1.0f - j / 12.0f);
-            v.pan_right = std::sqrt(j / 12.0f);
-            plain_voices[j] = v;
-            left[j].resize(n);
-            for (uint32_t i = 0; i < n; ++i) left[j][i] = std::sin(0.1f * (i + 7 * j));
-            jobs[j] = {&lane_voices[j], left[j].data(), right[j].data()};
-        }
-        const std::vector<std::vector<float>> outputs = left;
-        voice_lanes(width).mix_gains(jobs.data(), count, n);
-        std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
-        for (uint32_t j = 0; j < count; ++j) {
-            voice_lanes(width).add_into_channel(left[j].data(), right[j].data(), lane_channel.data(), n);
-            voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
-            EXPECT_EQ(lane_voices[j].current_volume, plain_voices[j].current_volume) << width << " " << j;
-        }
-        ASSERT_EQ(0, std::memcmp(lane_channel.data(), plain_channel.data(), 2 * n * sizeof(float))) << width;
-    }
-}
-
-TEST(VoiceLanes, DcBlockerAndMixInOnePassMatchTheOneVoiceBlocksBitForBit) {
+TEST(VoiceLanes, DcBlockerAndRampThenPanMatchTheOneVoiceBlocksBitForBit) {
     const RateConstants rate = rate_44100();
     for (uint32_t width : widths()) {
         for (uint32_t n : {3u, 128u, 139u}) {
             const uint32_t count = 13;
             std::vector<VoiceState> lane_voices(count), plain_voices(count);
-            std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
-            std::vector<DcMixLaneJob> jobs(count);
+            std::vector<std::vector<float>> ramped(count);
+            std::vector<DcRampLaneJob> jobs(count);
             for (uint32_t j = 0; j < count; ++j) {
                 VoiceState& v = lane_voices[j];
                 v = VoiceState{};
@@ -231,18 +201,16 @@ TEST(VoiceLanes, DcBlockerAndMixInOnePassMatchTheOneVoiceBlocksBitForBit) {
                 v.pan_left = std::sqrt(1.0f - j / 14.0f);
                 v.pan_right = std::sqrt(j / 14.0f);
                 plain_voices[j] = v;
-                left[j].resize(n);
-                for (uint32_t i = 0; i < n; ++i) left[j][i] = 0.5f + std::sin(0.13f * (i + 5 * j));
-                jobs[j] = {&lane_voices[j].dc_blocker, &lane_voices[j], left[j].data(), right[j].data()};
+                ramped[j].resize(n);
+                for (uint32_t i = 0; i < n; ++i) ramped[j][i] = 0.5f + std::sin(0.13f * (i + 5 * j));
+                jobs[j] = {&lane_voices[j].dc_blocker, &lane_voices[j], ramped[j].data()};
             }
-            std::vector<std::vector<float>> outputs = left;
-            voice_lanes(width).dc_mix(jobs.data(), count, rate.dc_pole, n);
+            std::vector<std::vector<float>> outputs = ramped;
+            voice_lanes(width).dc_ramp(jobs.data(), count, rate.dc_pole, n);
             std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
             for (uint32_t j = 0; j < count; ++j) {
-                for (uint32_t i = 0; i < n; ++i) {
-                    lane_channel[2 * i] += left[j][i];
-                    lane_channel[2 * i + 1] += right[j][i];
-                }
+                voice_lanes(width).pan_into_channel(ramped[j].data(), lane_voices[j].pan_left, lane_voices[j].pan_right,
+                                                    lane_channel.data(), n);
                 dc_blocker_process(plain_voices[j].dc_blocker, rate.dc_pole, outputs[j].data(), n);
                 voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
                 SCOPED_TRACE(testing::Message() << "width " << width << " n " << n << " voice " << j);
