@@ -63,10 +63,15 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         lanes.noise_oscillators(noise, noise_count, n);
     }
 
-    // The filters in three passes run together sample by sample: the parallel second filters read the
-    // oscillators' sum into the second buffer, then every first filter, then the serial second filters.
-    FilterLaneJob parallel[synth_voice_count], first[synth_voice_count], serial[synth_voice_count];
-    uint32_t parallel_count = 0, serial_count = 0;
+    // The filters in passes run together sample by sample: the parallel second filters read the
+    // oscillators' sum into the second buffer, then every first filter, then the serial second filters,
+    // then the distortions in a filter mode (one more voice filter pass). Where a voice with such a
+    // distortion has parallel filters, whose outputs are mixed before it, that last pass runs after the
+    // mix.
+    FilterLaneJob parallel[synth_voice_count], first[synth_voice_count], serial[synth_voice_count],
+        distortion_filters[synth_voice_count];
+    uint32_t parallel_count = 0, serial_count = 0, distortion_filter_count = 0;
+    bool distortions_with_filters = true;
     for (uint32_t i = 0; i < count; ++i) {
         VoiceState& voice = state.voices[list[i]];
         float* b = state.voice_work[list[i]];
@@ -74,14 +79,20 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             parallel[parallel_count++] = {&voice.filters[1], b, state.voice_second[list[i]]};
         first[i] = {&voice.filters[0], b, b};
         if (voice.filter_routing != 0 && voice.filter_routing != 2) serial[serial_count++] = {&voice.filters[1], b, b};
+        if (voice.distortion.mode >= 5) {
+            voice.distortion.filter_a.stride = 1;  // as distortion_process sets it
+            distortion_filters[distortion_filter_count++] = {&voice.distortion.filter_a, b, b};
+            distortions_with_filters = distortions_with_filters && voice.filter_routing != 2;
+        }
     }
-    const FilterLanePass passes[3] = {{parallel, parallel_count}, {first, count}, {serial, serial_count}};
-    lanes.filter_passes(passes, 3, n);
+    const FilterLanePass passes[4] = {{parallel, parallel_count},
+                                      {first, count},
+                                      {serial, serial_count},
+                                      {distortion_filters, distortion_filter_count}};
+    lanes.filter_passes(passes, distortions_with_filters ? 4 : 3, n);
 
-    // The distortions; those in a filter mode (one more voice filter pass) side by side.
+    // The parallel filters' mix and the other distortions.
     DcRampLaneJob dc_ramp_jobs[synth_voice_count];
-    FilterLaneJob distortion_filters[synth_voice_count];
-    uint32_t distortion_filter_count = 0;
     for (uint32_t i = 0; i < count; ++i) {
         VoiceState& voice = state.voices[list[i]];
         float* b = state.voice_work[list[i]];
@@ -89,15 +100,10 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             const float* b2 = state.voice_second[list[i]];
             for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
         }
-        if (voice.distortion.mode >= 5) {
-            voice.distortion.filter_a.stride = 1;  // as distortion_process sets it
-            distortion_filters[distortion_filter_count++] = {&voice.distortion.filter_a, b, b};
-        } else {
-            lanes.distortion(voice.distortion, b, n);
-        }
+        if (voice.distortion.mode < 5) lanes.distortion(voice.distortion, b, n);
         dc_ramp_jobs[i] = {&voice.dc_blocker, &voice, b};
     }
-    if (distortion_filter_count != 0) lanes.filters(distortion_filters, distortion_filter_count, n);
+    if (!distortions_with_filters) lanes.filters(distortion_filters, distortion_filter_count, n);
     // Then the DC blocker and the volume ramp, side by side.
     lanes.dc_ramp(dc_ramp_jobs, count, state.rate.dc_pole, n);
 }

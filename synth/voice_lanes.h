@@ -27,11 +27,12 @@ struct DcLaneJob {
 };
 
 inline constexpr uint32_t max_lane_jobs = 64;
+inline constexpr uint32_t max_passes = 4;
 
 // Several filter passes, one after the other: a pass may read what an earlier pass has written (the
 // serial second filter reads the first's output; the parallel second filter reads the oscillators' sum
-// before the first filter replaces it). Within a pass jobs share no buffers. At most three passes, each
-// of at most max_lane_jobs jobs.
+// before the first filter replaces it). Within a pass jobs share no buffers. At most max_passes passes,
+// each of at most max_lane_jobs jobs.
 struct FilterLanePass {
     const FilterLaneJob* jobs;
     uint32_t count;
