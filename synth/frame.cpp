@@ -46,7 +46,8 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
         if (batched[v]) list[count++] = v;
     }
     if (count == 0) return;
-    const VoiceLanes& lanes = voice_lanes(lane_width_for(state.lane_width, count));
+    const uint32_t width = lane_width_for(state.lane_width, count);
+    const VoiceLanes& lanes = voice_lanes(width);
     for (uint32_t i = 0; i < count; ++i) std::memset(state.voice_work[list[i]], 0, n * sizeof(float));
     // Oscillator by oscillator, so each voice still gets 1, 2, 3 in that order; noise side by side.
     for (int slot = 0; slot < 3; ++slot) {
@@ -67,7 +68,8 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
     // oscillators' sum into the second buffer, then every first filter, then the serial second filters,
     // then the distortions in a filter mode (one more voice filter pass). Where a voice with such a
     // distortion has parallel filters, whose outputs are mixed before it, that last pass runs after the
-    // mix.
+    // mix. With four lanes (no wide vectors, or none at all) each such distortion runs on its own: a
+    // group mostly of idle lanes would cost more than the one voice.
     FilterLaneJob parallel[synth_voice_count], first[synth_voice_count], serial[synth_voice_count],
         distortion_filters[synth_voice_count];
     uint32_t parallel_count = 0, serial_count = 0, distortion_filter_count = 0;
@@ -79,7 +81,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             parallel[parallel_count++] = {&voice.filters[1], b, state.voice_second[list[i]]};
         first[i] = {&voice.filters[0], b, b};
         if (voice.filter_routing != 0 && voice.filter_routing != 2) serial[serial_count++] = {&voice.filters[1], b, b};
-        if (voice.distortion.mode >= 5) {
+        if (voice.distortion.mode >= 5 && width >= 8) {
             voice.distortion.filter_a.stride = 1;  // as distortion_process sets it
             distortion_filters[distortion_filter_count++] = {&voice.distortion.filter_a, b, b};
             distortions_with_filters = distortions_with_filters && voice.filter_routing != 2;
@@ -100,7 +102,7 @@ void render_independent_voices(SynthState& state, bool batched[synth_voice_count
             const float* b2 = state.voice_second[list[i]];
             for (uint32_t k = 0; k < n; ++k) b[k] = b[k] * voice.filter1_gain + b2[k] * voice.filter2_gain;
         }
-        if (voice.distortion.mode < 5) lanes.distortion(voice.distortion, b, n);
+        if (voice.distortion.mode < 5 || width < 8) lanes.distortion(voice.distortion, b, n);
         dc_ramp_jobs[i] = {&voice.dc_blocker, &voice, b};
     }
     if (!distortions_with_filters) lanes.filters(distortion_filters, distortion_filter_count, n);
