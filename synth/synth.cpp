@@ -6,7 +6,7 @@
 #include "synth/fpu_mode.h"
 #include "synth/frame.h"
 #include "synth/synth_state.h"
-#include "synth/voice_lanes.h"
+#include "synth/lane_width.h"
 
 uint32_t synth_state_size() { return sizeof(SynthState); }
 
@@ -17,7 +17,8 @@ void synth_init(SynthState* state, const uint8_t* patch_map, int32_t sample_rate
     compute_rate_constants(state->rate, sample_rate);
     speech_set_rate(&state->speech, static_cast<uint32_t>(sample_rate));
     state->patch_map = patch_map;
-    state->strip_lane_width = lane_width_best();
+    state->lane_width = lane_width_automatic;
+    state->strip_lane_width = lane_width_automatic;
     for (int32_t v = 0; v < synth_voice_count; ++v) {
         state->voice_map[v] = -1;
         voice_reset(state->voices[v], 0, v);  // nothing rendered yet

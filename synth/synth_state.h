@@ -58,7 +58,11 @@ struct SynthState {
     // Per-channel pairs and compressor levels: the channel strips of a frame run side by side.
     float channel_work[synth_channel_count][2 * max_frame_length];
     float channel_levels[synth_channel_count][2][max_frame_length];
-    uint32_t strip_lane_width;  // 4 or 8: the channel strips side by side; 0: one strip at a time
+    // Lanes per vector (lane_width.h): 4, 8, 16 or lane_width_automatic. lane_width for the voices side
+    // by side and the oscillator loops; strip_lane_width for the channel strips side by side (0: one
+    // strip at a time).
+    uint32_t lane_width;
+    uint32_t strip_lane_width;
     union {
         SpeechSynth speech;
         uint8_t speech_bytes[speech_state_bytes];
