@@ -32,7 +32,7 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 \
-      -R '^(synth|speech|music|audio|director|app|assets|tune|lv2|fuzz)[._]' -E "e2e|live|Allocation|$gl_suites"
+      -R '^(synth|speech|music|audio|director|production|app|assets|tune|lv2|fuzz)[._]' -E "e2e|live|Allocation|$gl_suites"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$gl_suites"
 
@@ -41,7 +41,7 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   if command -v clang++ >/dev/null; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIFTWANE_FUZZ=ON \
       -DDRIFTWANE_BENCH=OFF
-    cmake --build build-fuzz -j "$jobs" --target fuzz_tune_image fuzz_song_text fuzz_patch_text fuzz_midi_round_trip
+    cmake --build build-fuzz -j "$jobs" --target fuzz_tune_image fuzz_song_text fuzz_patch_text fuzz_midi_round_trip fuzz_production_text
     ctest --test-dir build-fuzz --output-on-failure --timeout 600 -R '^fuzz[.]'
   fi
 

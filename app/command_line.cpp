@@ -72,8 +72,10 @@ const char* usage_text() {
            "  --lossless               video without loss (H.264 in RGB), for editing (not with --quality)\n"
            "  --join OUT PART...       join the .mp4 segments of one capture into OUT, with the audio\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
+           "  --production FILE        play this production text instead of the shipped production\n"
            "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
-           "  --watch                  with --tune: rebuild it on every save, heard from the next bar\n"
+           "  --watch                  with --tune: rebuild it on every save, heard from the next bar;\n"
+           "                           with --production: apply saves of it and its shaders while it plays\n"
            "  --help                   show this text\n"
            "  --version                show the version\n"
            "Keys: Escape ends, F1 toggles the debug overlay.\n";
@@ -181,6 +183,10 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --render-audio expects a file name%s", "");
             options->render_audio = text;
+        } else if (std::strcmp(arg, "--production") == 0) {
+            const char* text = value();
+            if (!text || !*text) return fail("driftwane: --production expects a production text file%s", "");
+            options->production = text;
         } else if (std::strcmp(arg, "--tune") == 0) {
             const char* text = value();
             if (!text || !*text) return fail("driftwane: --tune expects a song text or a tune image file%s", "");
@@ -191,7 +197,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             return fail("driftwane: unknown option '%s' (try --help)", arg);
         }
     }
-    if (options->watch && !options->tune) return fail("driftwane: --watch needs --tune SONG|IMAGE%s", "");
+    if (options->watch && !options->tune && !options->production)
+        return fail("driftwane: --watch needs --tune SONG|IMAGE or --production FILE%s", "");
     if (options->capture && options->screenshot_count > 0)
         return fail("driftwane: --capture and --screenshot cannot be combined%s", "");
     if (!options->capture && (options->jobs > 0 || options->segment_count > 0 || options->lossless))

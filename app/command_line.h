@@ -29,6 +29,7 @@ struct AppOptions {
     const char* const* join_parts = nullptr;  // the parts, in any order
     int join_part_count = 0;
     const char* render_audio = nullptr;  // --render-audio FILE.wav
+    const char* production = nullptr;    // --production FILE: a production text instead of the shipped one
     const char* tune = nullptr;          // --tune SONG|IMAGE
     bool watch = false;                  // --watch: rebuild the --tune on every save, heard from the next bar
     bool help = false;

@@ -4,7 +4,7 @@
 #include "app/production_hooks.h"
 #include "audio/audio_output.h"
 #include "director/director.h"
-#include "director/screen_texts.h"
+#include "app/production_source.h"
 #include "gl/shell_state.h"
 #include "platform/platform.h"
 #include "platform/virtual_clock.h"
@@ -22,10 +22,12 @@ bool deterministic_begin(const AppOptions& options, const char* wav_path) {
     WindowRequest request;
     request.width = shell.windowed_width;
     request.height = shell.windowed_height;
-    if (!create_gl_window(screen_texts[0], request, production_startup_hooks())) {
+    if (!create_gl_window(production_title(), request, production_startup_hooks())) {
         shut_down_after_failed_start();
         return false;
     }
+    build_production_shaders();
+    director_music_ready();
     return true;
 }
 

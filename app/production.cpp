@@ -16,12 +16,14 @@
 #include "app/production_hooks.h"
 #include "app/tune_file.h"
 #if DRIFTWANE_TUNE_SOURCES
+#include "app/production_watch.h"
 #include "app/tune_watch.h"
 #endif
+#include "app/creator_keys.h"
 #include "audio/audio_output.h"
 #include "director/director.h"
 #include "director/director_state.h"
-#include "director/screen_texts.h"
+#include "app/production_source.h"
 #include "gl/shell_state.h"
 #include "platform/platform.h"
 #include "platform/safe_file.h"
@@ -49,7 +51,21 @@ void prepare_shell(const AppOptions& options) {
     shell.show_overlay = options.show_overlay;
 }
 
-bool draw_live_frame() { return draw_frame(true); }
+bool creator_run = false;   // --production: the creator's keys
+bool watching_production = false;
+
+bool draw_live_frame() {
+    if (!creator_run) return draw_frame(true);
+#if DRIFTWANE_TUNE_SOURCES
+    if (watching_production) apply_production_changes();
+#endif
+    if (creator_keys_frame()) return true;
+    const bool drawn = draw_frame(true);
+#if DRIFTWANE_TUNE_SOURCES
+    if (watching_production) report_applied_change();
+#endif
+    return drawn;
+}
 
 bool live_loop_running = false;
 
@@ -73,12 +89,18 @@ int run_live(const AppOptions& options) {
                      reason);
         return 1;
     }
-    if (!create_gl_window(screen_texts[0], window_request(options), production_startup_hooks())) {
+    if (!create_gl_window(production_title(), window_request(options), production_startup_hooks())) {
         // Start-up failed after the output may have been started: close it here too. The reason
         // has been shown (the "GLSL ERROR!" box, or the system's message on standard error).
         shut_down_after_failed_start();
         return 1;
     }
+    build_production_shaders();
+    director_music_ready();
+    creator_run = options.production != nullptr;
+#if DRIFTWANE_TUNE_SOURCES
+    if (options.watch && options.production != nullptr) watching_production = start_production_watch();
+#endif
     static const bool registered = std::atexit(stop_audio_at_exit) == 0;
     (void)registered;
     live_loop_running = true;
@@ -88,10 +110,13 @@ int run_live(const AppOptions& options) {
         // Start in the middle: the music is seeked, and the schedule catches up one screen per
         // frame with every screen set up on the way, without drawing those frames.
         const int target = director_seek(static_cast<float>(options.from));
-        for (int i = 0; i < screen_count && director_state.screen_index != target; ++i) draw_frame(false);
+        for (int i = 0; i < schedule_length() && director_state.screen_index != target; ++i) draw_frame(false);
     }
     const int exit_code = run_message_loop(draw_live_frame, gl_device_context());
     live_loop_running = false;
+#if DRIFTWANE_TUNE_SOURCES
+    stop_production_watch();
+#endif
     shut_down_production();
     return exit_code;
 }
@@ -125,7 +150,17 @@ int run_screenshots(const AppOptions& options) {
 
 }  // namespace
 
+int run_installed_production(const AppOptions& options);
+
 int run_production(const AppOptions& options) {
+    std::string production_tune;
+    if (!install_production_source(options.production, &production_tune)) return 1;
+    AppOptions with_tune = options;
+    if (!options.tune && !production_tune.empty()) with_tune.tune = production_tune.c_str();
+    return run_installed_production(with_tune);
+}
+
+int run_installed_production(const AppOptions& options) {
     if (!options.capture && options.from >= production_seconds) {
         std::fprintf(stderr, "driftwane: --from %.3f is beyond the end of the production (%.2f s)\n", options.from,
                      production_seconds);

@@ -5,8 +5,10 @@
 #include "app/gl_window.h"
 #include "audio/audio_output.h"
 #include "director/director.h"
+#include "director/production_model.h"
 #include "music/builtin_tune.h"
 #include "music/tune_player.h"
+#include "production/shipped_production.h"
 
 namespace {
 
@@ -19,7 +21,11 @@ struct MusicSource {
 };
 MusicSource music_source;
 
-void set_up_schedule() { director_set_up_schedule(); }
+// A run that installed no production (a test driving the run modes) plays the shipped one.
+void set_up_schedule() {
+    if (installed_production() == nullptr) install_production(shipped_production());
+    director_set_up_schedule();
+}
 
 // Silence in place of the music: the output's position, the production's clock, moves on the same.
 void fill_silence(void*, float* buffer, uint32_t count) {

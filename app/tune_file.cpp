@@ -1,6 +1,7 @@
 #include "app/tune_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,14 +51,15 @@ bool read_source(const char* path) {
         tune_sample_of_tick(tune, std::max(tune.length_ticks, tune_last_tick(tune)), 44100) / 44100.0;
     if (seconds > production_seconds + 0.0005)
         std::fprintf(stderr,
-                     "driftwane: %s lasts %.2f s; the production's 126 bars end at %.2f s and start again from the "
+                     "driftwane: %s lasts %.2f s; the production's %ld bars end at %.2f s and start again from the "
                      "first, so its last %.2f s are not heard\n",
-                     path, seconds, production_seconds, seconds - production_seconds);
+                     path, seconds, std::lround(production_seconds / 1.92), production_seconds,
+                     seconds - production_seconds);
     else if (seconds + 0.0005 < production_seconds)
         std::fprintf(stderr,
-                     "driftwane: %s lasts %.2f s; the production's 126 bars go on to %.2f s, so the last %.2f s are "
+                     "driftwane: %s lasts %.2f s; the production's %ld bars go on to %.2f s, so the last %.2f s are "
                      "silent (the tune does not repeat)\n",
-                     path, seconds, production_seconds, production_seconds - seconds);
+                     path, seconds, std::lround(production_seconds / 1.92), production_seconds, production_seconds - seconds);
     tune_bytes = std::move(source.image);
     tune_inputs = std::move(source.files);
     return true;

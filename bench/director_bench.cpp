@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "director/director.h"
+#include "tests/director/shipped_texts.h"
 #include "director/director_state.h"
 #include "director/frame.h"
 #include "director/frame_clock.h"
@@ -46,7 +47,7 @@ bool open_window() {
     if (!platform::open_plain_gl_window(window, "director_bench", "Quillmoth - Driftwane", 1280, 720)) return false;
     set_up_window_geometry(1280, 720);
     resources.source_lookup = builtin_shader_source;
-    return init_demo(StartupHooks{director_set_up_schedule, no_music, no_music});
+    return init_demo(StartupHooks{[] { install_shipped_production(); director_set_up_schedule(); }, no_music, no_music});
 }
 
 // Runs the logic on 60 frames per second from the start to demo time t.
@@ -55,6 +56,7 @@ void set_up_at(float t) {
     reset_frame_clock();
     reset_sync_state();
     reset_director_state();
+    install_shipped_production();
     director_set_up_schedule();
     for (int frame = 1;; ++frame) {
         const float now = static_cast<float>(frame) / 60.0f;
@@ -67,8 +69,8 @@ void set_up_at(float t) {
 float middle_of(int position) {
     if (position == 0) return 0.0f;
     int bars = 0;
-    for (int k = 0; k < position; ++k) bars += screen_bars[k];
-    return static_cast<float>((bars + 0.5 * screen_bars[position]) * 1.92);
+    for (int k = 0; k < position; ++k) bars += schedule_bars(k);
+    return static_cast<float>((bars + 0.5 * schedule_bars(position)) * 1.92);
 }
 
 void draw_screen(benchmark::State& state) {
@@ -87,7 +89,7 @@ void draw_screen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(draw_screen)
-    ->DenseRange(0, screen_count - 1)
+    ->DenseRange(0, schedule_length() - 1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(3)

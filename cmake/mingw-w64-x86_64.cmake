@@ -38,5 +38,7 @@ if(DRIFTWANE_HOST_TOOLS)
   set(DRIFTWANE_ATLAS_TOOL ${DRIFTWANE_HOST_TOOLS}/tools/atlas/driftwane-atlas CACHE FILEPATH "" FORCE)
   set(DRIFTWANE_BUILTIN_TUNE_TOOL ${DRIFTWANE_HOST_TOOLS}/tools/song_tune/driftwane-song-tune
       CACHE FILEPATH "" FORCE)
+  set(DRIFTWANE_PRODUCTION_TOOL ${DRIFTWANE_HOST_TOOLS}/tools/production_embed/driftwane-production-embed
+      CACHE FILEPATH "" FORCE)
   set(DRIFTWANE_RESOURCE_TOOL ${DRIFTWANE_HOST_TOOLS}/platform/driftwane-win32-resources CACHE FILEPATH "" FORCE)
 endif()

@@ -29,3 +29,18 @@ bool draw_frame(bool draw = true);
 // up one screen per frame, setting up each screen on the way (draw them with draw false to skip
 // their pictures). Returns the schedule position the production is heading for.
 int director_seek(float seconds);
+
+// The schedule position that holds `seconds` of production time (the last for any time past it).
+int schedule_position_at(float seconds);
+// Production time at which a schedule position starts.
+float screen_start_time(int position);
+
+// For a creator: the screen under `seconds` set up anew (without restarting the music) with its
+// clock where it would be had the production played there from the start; the music and the
+// production clock are moved there first when `move_music` is set. Used after a changed production
+// is installed (the music stays) and for seeking (it moves).
+void director_resume_at(float seconds, bool move_music);
+
+// Once the audio output runs: the first screen is set up before it does, so a first screen that
+// restarts the music has it restarted now.
+void director_music_ready();

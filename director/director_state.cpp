@@ -1,16 +1,23 @@
 #include "director/director_state.h"
 
+#include <vector>
+
 #include "director/frame_clock.h"
 #include "director/music_clock.h"
-#include "director/sync_state.h"
+#include "director/production_model.h"
 #include "director/screen_texts.h"
+#include "director/sync_state.h"
 #include "gl/shell_state.h"
 
-const int32_t screen_order[screen_count] = {0, 16, 18, 19, 1, 7, 12, 2, 3, 8, 10,
-                                             13, 14, 4, 15, 6, 20, 9, 5, 17, 21};
-const int32_t screen_bars[screen_count] = {0, 1, 1, 1, 24, 4, 4, 8, 8, 8, 4,
-                                            4, 2, 8, 8, 4, 4, 16, 7, 2, 8};
-float screen_end_times[screen_count];
+namespace {
+
+const Production* production = nullptr;
+// Set while a changed production or a seek sets the screen up again: the music plays on.
+bool keep_music = false;
+// End times of the installed schedule; sized when a production is installed.
+std::vector<float> end_times;
+
+}  // namespace
 
 DirectorState director_state;
 
@@ -20,30 +27,60 @@ void reset_director_state() {
     text_metrics = measure_text(director_state.current_text);
 }
 
+void install_production(const Production* p) {
+    production = p;
+    end_times.assign(p != nullptr ? p->schedule.size() : 0, 0.0f);
+    compute_schedule();
+}
+
+const Production* installed_production() { return production; }
+
+int schedule_length() { return static_cast<int>(end_times.size()); }
+
+int schedule_scene(int position) {
+    if (position < 0 || position >= schedule_length()) return -1;
+    return production->schedule[static_cast<size_t>(position)].scene;
+}
+
+int schedule_bars(int position) {
+    if (position < 0 || position >= schedule_length()) return 0;
+    return production->schedule[static_cast<size_t>(position)].bars;
+}
+
+float screen_end_time(int position) {
+    if (position < 0 || position >= schedule_length()) return 0.0f;
+    return end_times[static_cast<size_t>(position)];
+}
+
+double production_length_seconds() {
+    long bars = 0;
+    for (int i = 0; i < schedule_length(); ++i) bars += schedule_bars(i);
+    return static_cast<double>(bars) * 1.92;
+}
+
 void compute_schedule() {
     const float bar_seconds = 1.92f;
     long double end = 0.0L;
-    for (int i = 0; i < screen_count; ++i) {
-        end += static_cast<long double>(screen_bars[i]) * bar_seconds;
-        screen_end_times[i] = static_cast<float>(end);
+    for (int i = 0; i < schedule_length(); ++i) {
+        end += static_cast<long double>(schedule_bars(i)) * bar_seconds;
+        end_times[static_cast<size_t>(i)] = static_cast<float>(end);
     }
 }
 
 void advance_schedule() {
     DirectorState& d = director_state;
-    if (d.screen_index < screen_count && sync_state.demo_time >= screen_end_times[d.screen_index]) {
+    const int count = schedule_length();
+    if (d.screen_index < count && sync_state.demo_time >= end_times[static_cast<size_t>(d.screen_index)]) {
         d.screen_index += 1;
-        if (d.screen_index > screen_count - 1) d.screen_index = 0;
-        setup_screen(screen_order[d.screen_index]);
+        if (d.screen_index > count - 1) d.screen_index = 0;
+        setup_screen(schedule_scene(d.screen_index));
     }
 }
 
 namespace {
 
 // Every field but the kept ones, in the order of the field list.
-void apply_reset_list(DirectorState& d, int effect) {
-    const DirectorState fresh;
-    d.effect_id = effect;
+void copy_reset_fields(DirectorState& d, const DirectorState& fresh) {
     d.clear_color = fresh.clear_color;
     d.background = fresh.background;
     d.bg_type = fresh.bg_type;
@@ -63,12 +100,17 @@ void apply_reset_list(DirectorState& d, int effect) {
     d.glow_value1 = fresh.glow_value1;
     d.glow_value2 = fresh.glow_value2;
     d.display_deform = fresh.display_deform;
-    d.emblem_layer = d.skull_layer = d.logo_layer = d.triangle_layer = d.bands_layer = false;
+    d.emblem_layer = fresh.emblem_layer;
+    d.skull_layer = fresh.skull_layer;
+    d.logo_layer = fresh.logo_layer;
+    d.triangle_layer = fresh.triangle_layer;
+    d.bands_layer = fresh.bands_layer;
     d.logo_intensity = fresh.logo_intensity;
-    d.console_layer = d.cursor_blink = false;
+    d.console_layer = fresh.console_layer;
+    d.cursor_blink = fresh.cursor_blink;
     d.console_text_x = fresh.console_text_x;
     d.console_color = fresh.console_color;
-    d.text3d_layer = false;
+    d.text3d_layer = fresh.text3d_layer;
     d.text3d_advance = fresh.text3d_advance;
     d.text3d_line_height = fresh.text3d_line_height;
     d.text3d_color = fresh.text3d_color;
@@ -76,6 +118,13 @@ void apply_reset_list(DirectorState& d, int effect) {
     d.text3d_offset_y = fresh.text3d_offset_y;
     d.text3d_offset_z = fresh.text3d_offset_z;
     d.text3d_rotation = fresh.text3d_rotation;
+    d.user_background = fresh.user_background;
+    d.user_pass = fresh.user_pass;
+}
+
+void apply_reset_list(DirectorState& d, int effect) {
+    d.effect_id = effect;
+    copy_reset_fields(d, DirectorState{});
 
     // Envelope rates; sync1 and sync2 also lose their state. flash, fade and beat keep running.
     SyncState& s = sync_state;
@@ -90,219 +139,84 @@ void apply_reset_list(DirectorState& d, int effect) {
     s.beat.rate = 2.0f;
 }
 
-void restart_clock(DirectorState& d) { d.screen_start = frame_clock.anim_time; }
+SyncEnvelope& envelope(SyncState& s, int index) {
+    SyncEnvelope* all[envelope_count] = {&s.flash, &s.fade, &s.sync1, &s.sync2, &s.beat};
+    return *all[index];
+}
 
-void set_text(DirectorState& d, int index) { d.current_text = screen_texts[index]; }
+const UserShader* user_shader(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= production->shaders.size()) return nullptr;
+    return &production->shaders[static_cast<size_t>(index)];
+}
 
-}  // namespace
+int place(const Placement& p, int start, int centre, int unit) {
+    return p.anchor == Anchor::centre ? centre + p.offset * unit : start + p.offset * unit;
+}
 
-void setup_screen(int effect) {
-    DirectorState& d = director_state;
+// The scene's steps over the reset list: its clock, fields, window placements, envelopes, text,
+// triggers and music restart.
+void apply_scene(DirectorState& d, const Scene& c) {
     SyncState& s = sync_state;
     const ScreenLayout& m = shell.layout;
     const int w = shell.window_width;
     const int h = shell.window_height;
     const int ui = m.ui_scale;
 
-    apply_reset_list(d, effect);
-
-    switch (effect) {
-    case 0:
-        break;
-    case 1:
-        restart_clock(d);
-        d.raster_bars_pass = true;
-        d.mirror_pass = true;
-        d.emblem_layer = true;
+    if (c.clock == ClockRule::restart) d.screen_start = frame_clock.anim_time;
+    copy_reset_fields(d, c.values);
+    d.user_background = user_shader(c.background_shader);
+    d.user_pass = user_shader(c.pass_shader);
+    if (c.background_shader >= 0) d.background = Background::user;
+    if (c.logo_y.anchor != Anchor::unset) d.logo_y = place(c.logo_y, 0, (h - m.logo_height) / 2, ui);
+    if (c.triangle_x.anchor != Anchor::unset) d.triangle_x = place(c.triangle_x, 0, w / 2, ui);
+    if (c.triangle_y.anchor != Anchor::unset) d.triangle_y = place(c.triangle_y, 0, h / 2, ui);
+    if (c.console_text_x.anchor == Anchor::centred_columns)
+        d.console_text_x = w / 2 - 2 * ui - m.console_margin - c.console_text_x.offset * m.glyph_half_width;
+    else if (c.console_text_x.anchor != Anchor::unset)
+        d.console_text_x = place(c.console_text_x, 0, w / 2, ui);
+    if (c.reset_pulses)
         for (Pulse& p : s.pulses) p = Pulse{0.0f, 1.0f};
-        trigger(s.flash);
-        break;
-    case 2:
-    case 3:
-        restart_clock(d);
-        d.background = effect == 2 ? Background::structure : Background::mountains;
-        trigger(s.flash);
-        s.sync1.rate = 0.25f;
-        trigger(s.sync1);
-        break;
-    case 4:
-        restart_clock(d);
-        d.background = Background::tunnel;
-        trigger(s.flash);
-        trigger(s.sync1);
-        break;
-    case 5:
-    case 17:
-        if (effect == 5) restart_clock(d);  // effect 17 runs on with effect 5's clock
-        d.raster_bars_pass = true;
-        d.bars_number = 24.0f;
-        d.bars_limit = 0.525f;
-        d.bars_speed = 0.0f;
-        d.background = Background::towers;
-        d.logo_layer = true;
-        d.logo_y = (h - m.logo_height) / 2 + 8 * ui;
-        d.triangle_layer = true;
-        d.triangle_x = w / 2;
-        d.triangle_y = h / 2 + 2 * ui;
-        d.text3d_layer = true;
-        set_text(d, 26);
-        d.text3d_offset_y = -4.575f;
-        d.text3d_offset_z = -7.0f;
-        if (effect == 5) {
-            trigger(s.flash);
-            s.sync1.rate = 0.25f;
-            trigger(s.sync1);
-        } else {
-            trigger(s.fade);
-            s.sync1.value = 0.0f;
-            s.sync2.rate = s.fade.rate;
-            trigger(s.sync2);
-        }
-        break;
-    case 6:
-    case 20:
-        if (effect == 6) restart_clock(d);  // effect 20 runs on with effect 6's clock
-        d.background = Background::sponge;
-        d.radial_blur_pass = true;
-        d.radial_value1 = 0.625f;
-        d.radial_value2 = 0.9875f;
-        if (effect == 6) {
-            d.text3d_layer = true;
-            set_text(d, 9);
-            d.text3d_offset_y = 4.0f;
-            d.text3d_offset_z = -4.0f;
-            d.text3d_rotation.x = -45.0f;
-            d.text3d_color = {0.875f, 0.625f, 0.375f};
-        } else {
-            d.radial_color = 0.0625f;
-            d.bg_type = 1;
-        }
-        trigger(s.flash);
-        s.sync1.value = 0.0f;
-        trigger(s.sync1);
-        break;
-    case 7:
-    case 12:
-        if (effect == 7) restart_clock(d);  // effect 12 runs on with effect 7's clock
-        d.background = Background::grid;
-        d.raster_bars_pass = true;
-        if (effect == 7) {
-            d.bars_number = 12.0f;
-            d.bars_speed = 0.5f;
-            set_text(d, 5);
-            d.text3d_offset_y = -3.0f;
-            d.text3d_offset_z = 3.0f;
-            d.text3d_rotation.x = -45.0f;
-        } else {
-            d.bars_number = 24.0f;
-            d.bars_speed = 0.5f;
-            d.triangle_layer = true;
-            d.triangle_x = w / 2;
-            d.triangle_y = h / 2 - 6 * ui;
-            d.logo_layer = true;
-            d.logo_y = (h - m.logo_height) / 2;
-            set_text(d, 6);
-            d.text3d_offset_y = -1.0f;
-            d.text3d_offset_z = -14.0f;
-        }
-        d.text3d_layer = true;
-        trigger(s.flash);
-        s.sync1.value = 0.0f;
-        break;
-    case 8:
-        restart_clock(d);
-        d.background = Background::dots;
-        d.radial_blur_pass = true;
-        d.radial_value1 = 0.75f;
-        d.radial_value2 = 1.0f;
-        d.radial_color = 0.0625f;
-        s.sync1.rate = 0.0625f;
-        trigger(s.sync1);
-        trigger(s.flash);
-        break;
-    case 9:
-        restart_clock(d);
-        d.background = Background::pores;
-        d.radial_blur_pass = true;
-        d.radial_value1 = 0.625f;
-        d.radial_value2 = 0.9875f;
-        d.radial_color = 0.0625f;
-        s.sync1.rate = 0.01875f;
-        trigger(s.sync1);
-        trigger(s.flash);
-        break;
-    case 10:
-    case 13:
-    case 14:
-        // The credits start their own screen clock with effect 10 (the first of the group, as
-        // effects 5, 6 and 7 do for theirs); 13 and 14 run on with it. Effect 8's clock is not
-        // carried into the credits.
-        if (effect == 10) restart_clock(d);
-        d.background = Background::cells;
-        d.radial_blur_pass = true;
-        d.radial_value1 = 0.75f;
-        d.radial_value2 = 1.0f;
-        if (effect != 14) {
-            d.text3d_layer = true;
-            set_text(d, effect == 10 ? 7 : 8);
-            s.sync1.rate = 0.1275f;
-            trigger(s.sync1);
-            trigger(s.flash);
-        } else {
-            s.sync2.rate = 0.1f;
-            trigger(s.sync2);
-        }
-        break;
-    case 11:
-        restart_clock(d);
-        d.skull_layer = true;
-        d.radial_blur_pass = true;
-        d.radial_value1 = 0.875f;
-        d.radial_value2 = 0.9875f;
-        d.radial_color = 0.0625f;
-        d.text3d_layer = true;
-        set_text(d, 4);
-        d.text3d_color = {0.75f, 0.5f, 0.0f};
-        d.text3d_offset_y = -1.0f;
-        d.text3d_offset_z = -14.0f;
-        break;
-    case 15:
-        restart_clock(d);
-        d.background = Background::tube;
-        d.text3d_layer = true;
-        s.greeting_index = 0;
-        s.sync2.rate = 0.75f;
-        d.current_text = empty_screen_text;
-        trigger(s.flash);
-        trigger(s.sync1);
-        break;
-    case 16:
-    case 18:
-    case 19:
-        restart_clock(d);
-        if (effect == 19) d.bands_layer = true;
-        d.console_layer = true;
-        if (effect == 16) d.cursor_blink = true;
-        set_text(d, effect == 16 ? 1 : 2);
-        d.console_text_x =
-            effect == 16 ? 0 : w / 2 - 2 * ui - m.console_margin - 83 * m.glyph_half_width;
-        d.clear_color = d.console_color;
-        if (effect == 16) restart_music();
-        break;
-    case 21:
-        restart_clock(d);
-        d.console_layer = true;
-        d.cursor_blink = true;
-        set_text(d, 3);
-        d.clear_color = d.console_color;
-        break;
-    default:
-        break;
+    if (c.reset_greeting) s.greeting_index = 0;
+    for (int i = 0; i < envelope_count; ++i) {
+        SyncEnvelope& e = envelope(s, i);
+        if (c.envelopes[i].set_rate) e.rate = c.envelopes[i].rate;
+        if (c.envelopes[i].set_value) e.value = c.envelopes[i].value;
     }
+    if (c.empty_text) d.current_text = empty_screen_text;
+    else if (c.text >= 0 && static_cast<size_t>(c.text) < production->texts.size())
+        d.current_text = production->texts[static_cast<size_t>(c.text)].c_str();
+    for (int i = 0; i < envelope_count; ++i)
+        if ((c.trigger_mask >> i) & 1) trigger(envelope(s, i));
+    if (c.restart_music && !keep_music) restart_music();
+}
 
+}  // namespace
+
+void trigger_envelopes(uint8_t mask) {
+    for (int i = 0; i < envelope_count; ++i)
+        if ((mask >> i) & 1) trigger(envelope(sync_state, i));
+}
+
+const Scene* current_scene() {
+    const int effect = director_state.effect_id;
+    if (production == nullptr || effect < 0 || static_cast<size_t>(effect) >= production->scenes.size())
+        return nullptr;
+    return &production->scenes[static_cast<size_t>(effect)];
+}
+
+void setup_screen(int effect) {
+    DirectorState& d = director_state;
+    apply_reset_list(d, effect);
+    if (const Scene* scene = current_scene()) apply_scene(d, *scene);
     // The GL clear colour is set from clear_color when the frame begins (draw_frame), so a set-up
     // made while fast-forwarding without drawing makes no GL call.
     restart_text();
+}
+
+void setup_screen_keeping_music(int effect) {
+    keep_music = true;
+    setup_screen(effect);
+    keep_music = false;
 }
 
 void restart_text() { text_metrics = measure_text(director_state.current_text); }

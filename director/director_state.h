@@ -1,16 +1,20 @@
 // The screen schedule and the per-screen switches. setup_screen rewrites DirectorState from a
-// fixed reset list before each effect's own steps; the layers and passes only read it.
+// fixed reset list before the scene's own steps (production_model.h); the layers and passes only
+// read it.
 #pragma once
 
 #include <cstdint>
 
 #include "director/screen_texts.h"
 
-constexpr int screen_count = 21;
-extern const int32_t screen_order[screen_count];
-extern const int32_t screen_bars[screen_count];
-// Demo time (seconds) at which each schedule position ends; filled by compute_schedule.
-extern float screen_end_times[screen_count];
+// The installed production's schedule: its length, and each position's scene and bars.
+int schedule_length();
+int schedule_scene(int position);
+int schedule_bars(int position);
+// Demo time (seconds) at which a schedule position ends; filled by compute_schedule.
+float screen_end_time(int position);
+// The production's length in seconds: where the schedule wraps.
+double production_length_seconds();
 
 // The procedural background of a screen (a program of the pass chain), or none.
 enum class Background : uint8_t {
@@ -25,7 +29,11 @@ enum class Background : uint8_t {
     cells,
     pores,
     towers,
+    user,  // the scene's own fragment shader (DirectorState::user_background)
 };
+
+// A creator's fragment shader of the installed production (production_model.h).
+struct UserShader;
 
 struct Rgb {
     float r, g, b;
@@ -63,7 +71,11 @@ struct DirectorState {
     Vec3 text3d_base = {0, 0, -16};
     float text3d_offset_y = 0.0f, text3d_offset_z = 0.0f;
     Vec3 text3d_rotation = {0, 0, 0};  // degrees about x, then y, then z
-    const char* current_text = empty_screen_text;  // into the screen text table; kept
+    const char* current_text = empty_screen_text;  // into the production's texts; kept
+    // The scene's own shaders: the background (with Background::user) and a pass after the middle
+    // passes; null for none. Drawn only while the shader has a built program.
+    const UserShader* user_background = nullptr;
+    const UserShader* user_pass = nullptr;
 };
 
 extern DirectorState director_state;
@@ -72,8 +84,11 @@ extern DirectorState director_state;
 void compute_schedule();
 // One schedule step at most per frame: moves on when demo_time has reached the current end.
 void advance_schedule();
-// Applies the reset list, then the effect's own steps, then measures the text.
+// Applies the reset list, then the scene's own steps, then measures the text. The effect is the
+// scene's index in the installed production; one out of range only resets.
 void setup_screen(int effect);
+// setup_screen without the scene's music restart (the music is where it should be already).
+void setup_screen_keeping_music(int effect);
 // Back to the state at start (position 0, empty text, no set-up yet); for tests and start-up.
 void reset_director_state();
 // Measures director_state.current_text into text_metrics.

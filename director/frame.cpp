@@ -7,37 +7,40 @@
 #include "director/frame_clock.h"
 #include "director/layers.h"
 #include "director/music_sync.h"
+#include "director/production_model.h"
 
 void director_set_up_schedule() {
     compute_schedule();
-    setup_screen(screen_order[director_state.screen_index]);
+    setup_screen(schedule_scene(director_state.screen_index));
 }
 
-void update_layer_values() {
-    DirectorState& d = director_state;
-    const SyncState& s = sync_state;
-    const Rgb credit = {0.875f, 0.625f, 0.375f};
-    float k = -1.0f;
-    switch (d.effect_id) {
-    case 10:
-    case 13:
-        d.text3d_offset_z = -8.0f;
-        k = 12.0f * s.sync1.value;
-        break;
-    case 15:
-        d.text3d_offset_z = -8.0f;
-        k = 2.0f * (1.0f - s.sync2.value);
-        break;
-    case 17:
-        d.bars_alpha = s.fade.value;
-        d.logo_intensity = 1.0f - s.sync2.value;
-        break;
-    default:
-        break;
+namespace {
+
+float envelope_value(const SyncState& s, Envelope e) {
+    switch (e) {
+    case Envelope::flash: return s.flash.value;
+    case Envelope::fade: return s.fade.value;
+    case Envelope::sync1: return s.sync1.value;
+    case Envelope::sync2: return s.sync2.value;
+    case Envelope::beat: return s.beat.value;
     }
-    if (k >= 0.0f) {
+    return 0.0f;
+}
+
+}  // namespace
+
+void update_layer_values() {
+    const Scene* scene = current_scene();
+    if (scene == nullptr) return;
+    DirectorState& d = director_state;
+    for (const FrameDrive& drive : scene->drives) {
+        const float e = envelope_value(sync_state, drive.source);
+        const float k = drive.scale * (drive.inverted ? 1.0f - e : e);
         const float f = std::min(k, 1.0f);
-        d.text3d_color = {credit.r * f, credit.g * f, credit.b * f};
+        if (drive.target == FrameDrive::Target::colour)
+            d.*drive.colour = {drive.base.r * f, drive.base.g * f, drive.base.b * f};
+        else
+            d.*drive.number = drive.base.r * f;
     }
 }
 

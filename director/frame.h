@@ -6,7 +6,7 @@
 // drawing when draw is true.
 bool compose_frame(float timer_seconds, bool draw);
 
-// The values some layers derive from the envelopes every frame (effects 10, 13, 15, 17).
+// The values the current scene's drives derive from the envelopes every frame.
 void update_layer_values();
 
 // The drawing half of a frame: every GL call of the production (render.cpp).

@@ -76,3 +76,9 @@ void seek_music(float seconds) {
     music_link.unlock();
     s.clock_offset = frame_clock.clock_now - seconds;
 }
+
+void stop_music_for_pause() {
+    music_link.lock();
+    music_link.stop();
+    music_link.unlock();
+}

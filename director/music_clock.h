@@ -33,3 +33,5 @@ void restart_music();
 // Plays the music from `seconds` of production time and shifts the production clock to match: as
 // at a restart, demo_time reaches `seconds` when the first seeked audio is heard.
 void seek_music(float seconds);
+// Stops the music where it is (a creator's pause); seek_music plays it again.
+void stop_music_for_pause();

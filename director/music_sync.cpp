@@ -7,6 +7,7 @@
 
 #include "director/director_state.h"
 #include "director/frame_clock.h"
+#include "director/production_model.h"
 #include "director/screen_texts.h"
 
 namespace {
@@ -20,60 +21,45 @@ constexpr float half_pi = 1.5707964f;
 
 void next_greeting() {
     SyncState& s = sync_state;
-    s.greeting_index += 1;
-    if (s.greeting_index > greeting_count) s.greeting_index = 0;
-    director_state.current_text = screen_texts[9 + s.greeting_index];
-    restart_text();
+    const Scene* scene = current_scene();
+    const int count = scene != nullptr ? static_cast<int>(scene->greetings.size()) : 0;
+    if (count > 0) {
+        s.greeting_index += 1;
+        if (s.greeting_index > count - 1 || s.greeting_index < 0) s.greeting_index = 0;
+        const int text = scene->greetings[static_cast<size_t>(s.greeting_index)];
+        director_state.current_text = installed_production()->texts[static_cast<size_t>(text)].c_str();
+        restart_text();
+    }
     trigger(s.sync2);
 }
 
 namespace {
 
-// Emblem screen: the pulse interval shrinks over the orders while the pulses get slower.
-struct PulseStep {
-    int first_order, last_order, divisor;
-    float rate;
-};
-
-constexpr PulseStep pulse_steps[] = {
-    {3, 6, 32, 1.5f},   {7, 10, 16, 1.375f}, {11, 12, 11, 1.25f},
-    {13, 14, 8, 1.125f}, {15, 16, 5, 1.0f},   {17, 18, 4, 0.875f},
-    {19, 20, 3, 0.75f},  {21, 22, 2, 0.625f}, {23, 26, 1, 0.5f},
-};
-
-bool is_beat_effect(int effect) {
-    switch (effect) {
-    case 2: case 3: case 4: case 6: case 7: case 11: case 12: case 15: case 20:
-        return true;
-    default:
-        return false;
-    }
+bool matches(const SyncEvent& e, int order, int row) {
+    if (e.interval <= 0 || order < e.first_bar || order > e.last_bar || row % e.interval != e.offset) return false;
+    for (int bar : e.except_bars)
+        if (bar == order) return false;
+    return true;
 }
 
+// The current scene's events of this row, in their order. An event that sets up another scene
+// ends them; that scene's events of the row follow (they cannot switch scene again).
 void apply_rules(int order, int row) {
-    SyncState& s = sync_state;
-    const bool half_bar = row % 32 == 16;  // rows 16 and 48
-
-    if (director_state.effect_id == 1) {
-        for (const PulseStep& step : pulse_steps) {
-            if (order >= step.first_order && order <= step.last_order) {
-                if (row % step.divisor == 0) add_pulse(step.rate);
+    const Scene* scene = current_scene();
+    for (int pass = 0; pass < 2 && scene != nullptr; ++pass) {
+        const Scene* next = nullptr;
+        for (const SyncEvent& e : scene->events) {
+            if (!matches(e, order, row)) continue;
+            trigger_envelopes(e.trigger_mask);
+            if (e.pulse_rate >= 0.0f) add_pulse(e.pulse_rate);
+            if (e.next_greeting) next_greeting();
+            if (e.scene >= 0 && pass == 0) {
+                setup_screen(e.scene);
+                next = current_scene();
                 break;
             }
         }
-        if (order == 26 && row == 56) setup_screen(11);
-    }
-    const int effect = director_state.effect_id;  // may be 11 now
-    if (effect == 3 && half_bar) trigger(s.sync2);
-    if (effect == 7 || effect == 12) {
-        if ((row == 56 && order != 34) || (order == 30 && (row == 58 || row == 60 || row == 62)))
-            trigger(s.sync1);
-    }
-    if (effect == 15 && half_bar) next_greeting();
-    if (is_beat_effect(effect) && half_bar) {
-        trigger(s.beat);
-        if (effect == 2) trigger(s.sync2);
-        if (effect == 4 || effect == 15) trigger(s.sync1);
+        scene = next;
     }
 }
 

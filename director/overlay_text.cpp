@@ -6,6 +6,7 @@
 #include "director/director_state.h"
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
+#include "director/production_model.h"
 #include "gl/shell_state.h"
 
 int format_overlay_text(char* buffer, size_t capacity) {
@@ -14,7 +15,7 @@ int format_overlay_text(char* buffer, size_t capacity) {
     // "%002d" is width 2 with zero padding; in "%-02.1f" left-justification wins over the zero.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"
-    const int n = std::snprintf(
+    int n = std::snprintf(
         buffer, capacity,
         "screen=%02d:%02d\rwidth=%d\rheight=%d\rratio=%dx\rfps=%3.1f\raverage=%3.1f\rfps "
         "min=%3.1f\rfps max=%3.1f\rtimer=%3.1f\rgap=%1.3f\rorder=%002d-%02d\rbeat=%-02.1f\rsync1=%-"
@@ -27,6 +28,15 @@ int format_overlay_text(char* buffer, size_t capacity) {
         static_cast<double>(s.beat.value), static_cast<double>(s.sync1.value),
         static_cast<double>(s.sync2.value));
 #pragma GCC diagnostic pop
+    // A creator's production: the scene, the music's bar:beat:tick and where the scene is defined.
+    const Production* p = installed_production();
+    const Scene* scene = current_scene();
+    int more = 0;
+    if (n >= 0 && static_cast<size_t>(n) < capacity && p != nullptr && p->creator && scene != nullptr)
+        more = std::snprintf(buffer + n, capacity - static_cast<size_t>(n), "scene=%.40s\rbar=%d:%d:%d\r%.60s:%d\r",
+                             scene->name.c_str(), s.order, s.row / rows_per_beat, s.row % rows_per_beat,
+                             p->file.c_str(), scene->line);
+    if (more > 0 && static_cast<size_t>(n + more) < capacity) n += more;
     // Gaps in the sound, once there have been any: underruns, and samples played twice.
     // While the sound server is gone, that it is and that it is being waited for.
     const platform::SoundHealth health = audio_output_health(audio_output);

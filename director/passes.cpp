@@ -9,6 +9,8 @@
 #include "director/frame_clock.h"
 #include "director/layers.h"
 #include "director/music_sync.h"
+#include "director/production_model.h"
+#include "director/user_shader_pass.h"
 #include "gl/draw.h"
 #include "gl/programs.h"
 #include "gl/shell_state.h"
@@ -38,7 +40,8 @@ BackgroundProgram background_program(Background background) {
     case Background::cells: return {bg_cells_program, &bg_cells_uniforms};
     case Background::pores: return {bg_pores_program, &bg_pores_uniforms};
     case Background::towers: return {bg_towers_program, &bg_towers_uniforms};
-    case Background::none: break;
+    case Background::none:
+    case Background::user: break;
     }
     return {nullptr, nullptr};
 }
@@ -76,7 +79,8 @@ void set_background_uniforms(Background background, const ShaderProgram& p, cons
     case Background::tunnel:
     case Background::dots:
     case Background::pores: p.set_float(u.value, s.sync1.value); break;
-    case Background::none: break;
+    case Background::none:
+    case Background::user: break;
     }
 }
 
@@ -143,7 +147,9 @@ void set_blur(ShaderProgram& p, const ProgramUniforms& u, const RenderTarget& so
 void run_scene_passes() {
     const DirectorState& d = director_state;
     prepare_quad_arrays();
-    const BackgroundProgram bg = background_program(d.background);
+    BackgroundProgram bg = background_program(d.background);
+    if (d.background == Background::user && d.user_background != nullptr && d.user_background->program != nullptr)
+        bg = {d.user_background->program, nullptr};
     const bool radial = d.use_bloom && d.radial_blur_pass;
     // Over a background the scene is half_target stretched 2 x 2. Where that is exact (the window
     // twice the half target's size in each direction, as at start-up) the radial blur reads
@@ -165,7 +171,10 @@ void run_scene_passes() {
             glScissor(0, 0, half_w / 2, half_h);
         }
         bg.program->use();
-        set_background_uniforms(d.background, *bg.program, *bg.uniforms);
+        if (bg.uniforms != nullptr)
+            set_background_uniforms(d.background, *bg.program, *bg.uniforms);
+        else
+            set_user_shader_uniforms(*d.user_background, half_w, half_h);
         draw_quad();
         bg.program->unuse();
         if (two_pixels) set_half_target_outputs(1);
@@ -270,6 +279,11 @@ void run_middle_passes() {
         draw_quad();
         p.unuse();
         glDisable(GL_SCISSOR_TEST);
+        source = output;
+    }
+    if (d.user_pass != nullptr && d.user_pass->program != nullptr) {
+        RenderTarget* output = source == scene_target ? work_target : scene_target;
+        run_user_pass(*d.user_pass, *source, *output, w, h);
         source = output;
     }
     if (source != scene_target) {

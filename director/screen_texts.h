@@ -1,12 +1,10 @@
-// The 27 screen texts and the metrics the console and the 3D text lay them out with. Lines break
-// at carriage returns; every text but the window title ends with the end marker '@', which marks
-// the cursor position and is never drawn.
+// The metrics the console and the 3D text lay a screen text out with. Lines break at carriage
+// returns; every screen text ends with the end marker '@', which marks the cursor position and is
+// never drawn. The texts themselves belong to the production (production_model.h).
 #pragma once
 
-constexpr int screen_text_count = 27;
 constexpr char text_end_marker = '@';
-extern const char* const screen_texts[screen_text_count];
-// Effect 15's starting text: only the end marker.
+// A screen's text before it has one of its own (and the greetings' start): only the end marker.
 extern const char empty_screen_text[];
 
 struct TextMetrics {

@@ -98,6 +98,8 @@ char* GlResources::load_shader_source(int resource_id) const {
     return copy;
 }
 
+void GlResources::add_program(ShaderProgram* program) { push_front(programs, program); }
+
 ShaderProgram* GlResources::create_program(int vertex_id, int fragment_id, const char* name) {
     char* vertex_text = load_shader_source(vertex_id);
     char* fragment_text = load_shader_source(fragment_id);

@@ -36,6 +36,8 @@ public:
     // A target with a GL_DEPTH_COMPONENT depth buffer, linked in at the head of the list.
     RenderTarget* create_render_target(int width, int height, GLint internal_format, GLint wrap, GLint filter);
 
+    // Links in a program built elsewhere (a creator's shader), so that release_all releases it too.
+    void add_program(ShaderProgram* program);
     // Unlink (fixing the neighbours or the head) and release. Need the context current.
     void remove_program(ShaderProgram* program);
     void remove_target(RenderTarget* target);

@@ -29,13 +29,19 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 if [ ! -f "$host/CMakeCache.txt" ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRIFTWANE_TESTS=OFF -DDRIFTWANE_BENCH=OFF
 fi
-cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune driftwane-glsl-es
+cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune driftwane-glsl-es driftwane-production-embed
 host=$(cd "$host" && pwd)
 
-emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# A production of your own instead of the shipped one: DRIFTWANE_PRODUCTION=FILE and
+# DRIFTWANE_BUILTIN_SONG=SONG in the environment (docs/production.md).
+chosen=()
+[ -n "${DRIFTWANE_PRODUCTION:-}" ] && chosen+=("-DDRIFTWANE_PRODUCTION=$(realpath "$DRIFTWANE_PRODUCTION")")
+[ -n "${DRIFTWANE_BUILTIN_SONG:-}" ] && chosen+=("-DDRIFTWANE_BUILTIN_SONG=$(realpath "$DRIFTWANE_BUILTIN_SONG")")
+emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release "${chosen[@]}" \
   -DDRIFTWANE_ATLAS_TOOL="$host/tools/atlas/driftwane-atlas" \
   -DDRIFTWANE_BUILTIN_TUNE_TOOL="$host/tools/song_tune/driftwane-song-tune" \
-  -DDRIFTWANE_GLSL_ES_TOOL="$host/tools/glsl_es/driftwane-glsl-es" >/dev/null
+  -DDRIFTWANE_GLSL_ES_TOOL="$host/tools/glsl_es/driftwane-glsl-es" \
+  -DDRIFTWANE_PRODUCTION_TOOL="$host/tools/production_embed/driftwane-production-embed" >/dev/null
 cmake --build "$web" -j "$jobs" --target driftwane
 
 rm -f "$out/index.html" "$out/driftwane.js" "$out/driftwane.wasm"

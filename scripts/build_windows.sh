@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program with the MinGW-w64 cross compiler. The programs that generate data at
-# build time (atlas, built-in tune, icon and atlas bitmap) run on this machine, so they come from a
+# build time (atlas, built-in tune, shipped production, icon and atlas bitmap) run on this machine, so they come from a
 # host build first.
 #   scripts/build_windows.sh [HOST_BUILD_DIR [WINDOWS_BUILD_DIR]]   (defaults: build-host-tools, build-windows)
 # Ends with driftwane.exe and driftwane-windows.zip in the Windows build directory. Its tools find
@@ -21,7 +21,7 @@ fi
 if [ ! -f "$host/CMakeCache.txt" ]; then
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRIFTWANE_TESTS=OFF -DDRIFTWANE_BENCH=OFF
 fi
-cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune driftwane-win32-resources
+cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune driftwane-win32-resources driftwane-production-embed
 
 cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

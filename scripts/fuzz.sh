@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(tune_image song_text patch_text midi_round_trip)
+targets=(tune_image song_text patch_text midi_round_trip production_text)
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is not installed (scripts/packages.txt lists clang and libclang-rt-14-dev)" >&2
   exit 2

@@ -80,6 +80,7 @@ std::vector<std::string> segment_arguments(const std::string& program, const App
     if (options.lossless) args.emplace_back("--lossless");
     if (options.show_overlay) args.emplace_back("--overlay");
     if (options.tune) args.insert(args.end(), {"--tune", options.tune});
+    if (options.production) args.insert(args.end(), {"--production", options.production});
     return args;
 }
 

@@ -5,6 +5,9 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/deterministic_run.h"
@@ -15,11 +18,13 @@
 #include "director/director.h"
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
-#include "director/screen_texts.h"
+#include "app/production_source.h"
 #include "gl/shell_state.h"
 #include "music/builtin_tune.h"
 #include "music/tune_player.h"
 #include "platform/web/web_platform.h"
+#include "production/production_text.h"
+#include "shaders/glsl_es.h"
 
 namespace {
 
@@ -92,20 +97,52 @@ EM_BOOL still_frame(double, void*) {
     return EM_TRUE;
 }
 
+// A production named in the page's address: its text and shader files as the page fetched them,
+// by the names the production gives them; the shaders are converted to GLSL ES as they are built.
+std::map<std::string, std::string> page_files;
+std::map<std::string, std::string> converted_shaders;
+
+const char* page_shader_text(const std::string& path, int* added_lines) {
+    const auto file = page_files.find(path);
+    if (file == page_files.end()) return nullptr;
+    std::string& es = converted_shaders[path];
+    es = convert_to_glsl_es(file->second, ShaderStage::fragment);
+    *added_lines = added_line_count(file->second, es);
+    return es.c_str();
+}
+
 }  // namespace
 
 extern "C" {
+
+// A file of the production the page plays, fetched by the page.
+EMSCRIPTEN_KEEPALIVE void driftwane_add_file(const char* path, const char* text) { page_files[path] = text; }
+
+// Plays the production text added as `path` instead of the built-in one; 0 (errors on the console)
+// when it does not compile.
+EMSCRIPTEN_KEEPALIVE int driftwane_use_production(const char* path) {
+    const auto file = page_files.find(path);
+    if (file == page_files.end()) {
+        std::fprintf(stderr, "driftwane: the page has no production %s\n", path);
+        return 0;
+    }
+    if (!install_production_text(file->second, path)) return 0;
+    set_production_shader_source(page_shader_text);
+    return 1;
+}
 
 // The live production, once the page has its sound (or has given up on it).
 EMSCRIPTEN_KEEPALIVE int driftwane_start_live(int show_overlay) {
     begin_shell(show_overlay != 0);
     use_caller_thread_live_audio();
     WindowRequest request;
-    if (!create_gl_window(screen_texts[0], request, production_startup_hooks())) {
+    if (!create_gl_window(production_title(), request, production_startup_hooks())) {
         shut_down_after_failed_start();
         page_end_screen();
         return 0;
     }
+    build_production_shaders();
+    director_music_ready();
     fill_timer = emscripten_set_interval(fill_tick, audio_wake_ms, nullptr);
     emscripten_request_animation_frame_loop(live_frame, nullptr);
     return 1;

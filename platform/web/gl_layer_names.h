@@ -1,4 +1,4 @@
-// Names shared by the shader converter (tools/glsl_es) and the GL layer: the vertex attributes that
+// Names shared by the shader converter (shaders/glsl_es.h) and the GL layer: the vertex attributes that
 // stand for the fixed-function vertex and texture coordinate inputs, bound by the layer to the
 // attribute indices its client arrays feed.
 #pragma once

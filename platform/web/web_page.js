@@ -198,8 +198,44 @@ function driftwaneStart() {
   });
 }
 
-Module.onRuntimeInitialized = function () {
-  driftwaneRuntimeReady();
+// A production named in the page's address (?production=URL, relative to the page): its text and
+// the shader files it names are fetched, handed over, and played instead of the built-in one. It
+// plays the built-in tune.
+function driftwaneLoadProduction(url) {
+  const text = (t) => {
+    const bytes = new TextEncoder().encode(t);
+    const pointer = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, pointer);
+    HEAPU8[pointer + bytes.length] = 0;
+    return pointer;
+  };
+  const give = (name, content) => {
+    const a = text(name), b = text(content);
+    _driftwane_add_file(a, b);
+    _free(a);
+    _free(b);
+  };
+  const base = new URL(url, location.href);
+  const name = base.pathname.split('/').pop() || 'production';
+  const fetchText = (u) => fetch(u).then((r) => {
+    if (!r.ok) throw new Error(`${u}: ${r.status}`);
+    return r.text();
+  });
+  return fetchText(base).then((production) => {
+    const shaders = new Set();
+    for (const m of production.matchAll(/shader\s+"([^"]+)"/g)) shaders.add(m[1]);
+    return Promise.all([...shaders].map((s) => fetchText(new URL(s, base)).then((t) => give(s, t))))
+      .then(() => {
+        give(name, production);
+        const n = text(name);
+        const ok = _driftwane_use_production(n) !== 0;
+        _free(n);
+        return ok;
+      });
+  });
+}
+
+function driftwaneBegin() {
   const still = /[?&]still=([0-9.]+)/.exec(location.search);
   if (still) {
     const prompt = document.getElementById('driftwane_prompt');
@@ -220,4 +256,17 @@ Module.onRuntimeInitialized = function () {
   };
   window.addEventListener('keydown', start, true);
   if (prompt) prompt.addEventListener('click', start);
+}
+
+Module.onRuntimeInitialized = function () {
+  driftwaneRuntimeReady();
+  const production = /[?&]production=([^&]+)/.exec(location.search);
+  if (!production) {
+    driftwaneBegin();
+    return;
+  }
+  driftwaneLoadProduction(decodeURIComponent(production[1])).then((ok) => {
+    if (ok) driftwaneBegin();
+    else Module.driftwaneShowMessage('Driftwane', 'the production does not compile: see the console');
+  }, (error) => Module.driftwaneShowMessage('Driftwane', `the production could not be fetched: ${error.message}`));
 };

@@ -13,6 +13,7 @@
 #include "director/music_sync.h"
 #include "director/screen_texts.h"
 #include "gl/shell_state.h"
+#include "tests/director/shipped_texts.h"
 
 struct FakeMusic {
     bool running = true;
@@ -71,6 +72,7 @@ protected:
         reset_frame_clock();
         reset_sync_state();
         reset_director_state();
+        install_shipped_production();
         director_set_up_schedule();
     }
 

@@ -24,7 +24,7 @@ TEST(DirectorTexts, MetricsOfTheFixedTexts) {
         {26, 13, 2, 11},
     };
     for (const Case& c : cases) {
-        const TextMetrics m = measure_text(screen_texts[c.index]);
+        const TextMetrics m = measure_text(shipped_text(c.index));
         EXPECT_EQ(m.text_length, c.length) << "text " << c.index;
         EXPECT_EQ(m.text_breaks, c.breaks) << "text " << c.index;
         EXPECT_EQ(m.text_widest, c.widest) << "text " << c.index;
@@ -40,17 +40,17 @@ TEST(DirectorTexts, MetricsOfTheFixedTexts) {
 }
 
 TEST(DirectorTexts, QuotedTextsAndTheirShape) {
-    EXPECT_STREQ(screen_texts[0], "Quillmoth - Driftwane");
-    EXPECT_STREQ(screen_texts[4], "\r we are back@");
-    EXPECT_STREQ(screen_texts[6],
+    EXPECT_STREQ(shipped_text(0), "Quillmoth - Driftwane");
+    EXPECT_STREQ(shipped_text(4), "\r we are back@");
+    EXPECT_STREQ(shipped_text(6),
                  "\r     released\r        by\r\r**             **\r *             * \r\r        at\r"
                  "     marrowfest\r       2012@");
-    EXPECT_STREQ(screen_texts[7], "\rprogram\r  vok @");
-    EXPECT_STREQ(screen_texts[8], "\r music \rtallwick@");
-    EXPECT_STREQ(screen_texts[9], "\r greetings to elites \r fuckings to lamers!@");
-    EXPECT_STREQ(screen_texts[26], "\r\r driftwane@");
+    EXPECT_STREQ(shipped_text(7), "\rprogram\r  vok @");
+    EXPECT_STREQ(shipped_text(8), "\r music \rtallwick@");
+    EXPECT_STREQ(shipped_text(9), "\r greetings to elites \r fuckings to lamers!@");
+    EXPECT_STREQ(shipped_text(26), "\r\r driftwane@");
     // Title in lower case over three lines indented by three, two and one spaces.
-    const std::string title = screen_texts[5];
+    const std::string title = shipped_text(5);
     EXPECT_EQ(title.substr(0, 5), "\r   d");
     EXPECT_EQ(std::count(title.begin(), title.end(), '\r'), 3);
     std::string letters;
@@ -61,15 +61,15 @@ TEST(DirectorTexts, QuotedTextsAndTheirShape) {
     EXPECT_NE(title.find("\r a"), std::string::npos);
 
     // Every text but the title: starts with a line break, one end marker, at the very end.
-    for (int i = 1; i < screen_text_count; ++i) {
-        const std::string t = screen_texts[i];
+    for (int i = 1; i < shipped_text_count; ++i) {
+        const std::string t = shipped_text(i);
         EXPECT_EQ(t.front(), '\r') << i;
         EXPECT_EQ(t.back(), '@') << i;
         EXPECT_EQ(t.find('@'), t.size() - 1) << i;
     }
     // The large logo: two breaks, then 14 lines of slashes, underscores, dots and colons (one
     // with the artist's tag), an empty line, two lines, an empty line, two lines.
-    const std::string logo = screen_texts[2];
+    const std::string logo = shipped_text(2);
     std::vector<std::string> lines;
     size_t begin = 0;
     for (size_t i = 0; i < logo.size(); ++i)
@@ -97,7 +97,7 @@ TEST(DirectorTexts, QuotedTextsAndTheirShape) {
 TEST(DirectorTexts, GreetedGroupsAreAlphabeticalLowerCaseNames) {
     std::string previous;
     for (int i = 10; i <= 25; ++i) {
-        const std::string t = screen_texts[i];
+        const std::string t = shipped_text(i);
         ASSERT_EQ(t.substr(0, 2), "\r ") << i;
         const std::string name = t.substr(2, t.size() - 3);
         EXPECT_FALSE(name.empty());

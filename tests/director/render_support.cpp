@@ -12,6 +12,7 @@
 #include "director/frame_clock.h"
 #include "director/music_sync.h"
 #include "director/screen_texts.h"
+#include "tests/director/shipped_texts.h"
 #include "gl/atlas.h"
 #include "gl/gl_resources.h"
 #include "gl/shell_state.h"
@@ -48,7 +49,7 @@ bool open_production_window(int width, int height) {
     shell = ShellState{};
     set_up_window_geometry(width, height);
     resources.source_lookup = builtin_shader_source;
-    const StartupHooks hooks{director_set_up_schedule, no_music, no_music};
+    const StartupHooks hooks{[] { install_shipped_production(); director_set_up_schedule(); }, no_music, no_music};
     return init_demo(hooks);
 }
 
@@ -65,6 +66,7 @@ void reset_production() {
     reset_frame_clock();
     reset_sync_state();
     reset_director_state();
+    install_shipped_production();
     director_set_up_schedule();
 }
 

@@ -85,10 +85,10 @@ struct Shot {
 std::vector<Shot> shots() {
     std::vector<Shot> list;
     float start = 0.0f;
-    for (int i = 0; i < screen_count; ++i) {
+    for (int i = 0; i < schedule_length(); ++i) {
         const float end = static_cast<float>(
-            [&] { int bars = 0; for (int k = 0; k <= i; ++k) bars += screen_bars[k]; return bars * 1.92; }());
-        list.push_back({nullptr, i == 0 ? 0.0f : 1.0f / 60.0f + 0.5f * (start + end), screen_order[i]});
+            [&] { int bars = 0; for (int k = 0; k <= i; ++k) bars += schedule_bars(k); return bars * 1.92; }());
+        list.push_back({nullptr, i == 0 ? 0.0f : 1.0f / 60.0f + 0.5f * (start + end), schedule_scene(i)});
         if (i == 4) list.push_back({"effect 11", 1.0f / 60.0f + 0.5f * (51.6f + 51.84f), 11});
         start = end;
     }

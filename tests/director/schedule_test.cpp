@@ -8,16 +8,16 @@ namespace {
 
 TEST_F(DirectorTest, EndTimesAreSinglePrecisionSumsOfBars) {
     int bars = 0;
-    for (int i = 0; i < screen_count; ++i) {
-        bars += screen_bars[i];
-        EXPECT_NEAR(screen_end_times[i], bars * 1.92, 20e-6) << "position " << i;
+    for (int i = 0; i < schedule_length(); ++i) {
+        bars += schedule_bars(i);
+        EXPECT_NEAR(screen_end_time(i), bars * 1.92, 20e-6) << "position " << i;
         if (i > 0) {
-            EXPECT_GE(screen_end_times[i], screen_end_times[i - 1]);
+            EXPECT_GE(screen_end_time(i), screen_end_time(i - 1));
         }
     }
     EXPECT_EQ(bars, 126);
-    EXPECT_NEAR(screen_end_times[20], 241.92, 20e-6);
-    EXPECT_EQ(screen_end_times[0], 0.0f);
+    EXPECT_NEAR(screen_end_time(20), 241.92, 20e-6);
+    EXPECT_EQ(screen_end_time(0), 0.0f);
 }
 
 TEST_F(DirectorTest, StartsInEffectZeroWithNoTextLayer) {
@@ -33,7 +33,7 @@ TEST_F(DirectorTest, FirstFrameMovesToTheBootScreenAndStartsTheMusic) {
     EXPECT_EQ(director_state.effect_id, 16);
     EXPECT_TRUE(director_state.console_layer);
     EXPECT_TRUE(director_state.cursor_blink);
-    EXPECT_EQ(director_state.current_text, screen_texts[1]);
+    EXPECT_EQ(director_state.current_text, shipped_text(1));
     EXPECT_EQ(fake_music.stops, 1);
     EXPECT_EQ(fake_music.plays, 1);
     EXPECT_EQ(fake_music.last_play_position, 0u);

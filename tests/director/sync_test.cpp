@@ -146,7 +146,7 @@ TEST_F(DirectorTest, EmblemScreenSwitchesToEffect11KeepingTheScreenIndex) {
     EXPECT_EQ(director_state.effect_id, 11);
     EXPECT_EQ(director_state.screen_index, 4);
     EXPECT_TRUE(director_state.skull_layer);
-    EXPECT_EQ(director_state.current_text, screen_texts[4]);
+    EXPECT_EQ(director_state.current_text, shipped_text(4));
     run_until(1.0f + 51.83f, 0.01f);
     EXPECT_EQ(director_state.effect_id, 11);
     run_until(1.0f + 51.85f, 0.01f);
@@ -165,8 +165,8 @@ TEST_F(DirectorTest, GreetingsShowTexts10To25OnceEachInEffect15) {
     while (director_state.effect_id == 15) {
         if (director_state.current_text != previous) {
             previous = director_state.current_text;
-            for (int i = 0; i < screen_text_count; ++i)
-                if (screen_texts[i] == previous) shown.push_back(i);
+            for (int i = 0; i < shipped_text_count; ++i)
+                if (shipped_text(i) == previous) shown.push_back(i);
         }
         t += 1.0f / 60.0f;
         frame(t);
@@ -180,7 +180,7 @@ TEST_F(DirectorTest, NextGreetingWrapsToTheHeaderAfterTheLastName) {
     sync_state.greeting_index = 16;
     next_greeting();
     EXPECT_EQ(sync_state.greeting_index, 0);
-    EXPECT_EQ(director_state.current_text, screen_texts[9]);
+    EXPECT_EQ(director_state.current_text, shipped_text(9));
     EXPECT_EQ(text_metrics.text_breaks, 2);
 }
 

@@ -226,7 +226,7 @@ TEST(app_capture, whole_run_pictures_schedule_and_audio_agree) {
             EXPECT_LE(std::fabs(static_cast<double>(frame) / options.fps - bar_start), 1.0 / options.fps + 1e-6) << bar;
             // The screen the schedule gives for that moment.
             int expected = 0;
-            while (expected < screen_count - 1 && screen_end_times[expected] <= bar_start + 1e-4) ++expected;
+            while (expected < schedule_length() - 1 && screen_end_time(expected) <= bar_start + 1e-4) ++expected;
             EXPECT_EQ(director_state.screen_index, expected) << "bar " << bar;
             bar_seen = bar;
         }

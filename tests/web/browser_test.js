@@ -1,7 +1,8 @@
 // The browser build in Debian's chromium, headless, through playwright-core, against the native
 // program: stills against --screenshot, renderAudio against --render-audio, and a live run.
 //   node browser_test.js OUTDIR REFERENCE_DIR TIMES
-// REFERENCE_DIR holds still_<T>.png for each of the comma-separated TIMES, render.wav (the native
+// REFERENCE_DIR holds still_<T>.png for each of the comma-separated TIMES, starter/ (the starter
+// production) with starter_still_5.png (its native --screenshot at 5 s), render.wav (the native
 // --render-audio) and render_float.raw (the native player's first 20 s as 32-bit floats). Prints the
 // figures; exits 1 when a check fails.
 'use strict';
@@ -149,6 +150,21 @@ async function main() {
       const result = await still(t, problems);
       check(result.psnr >= psnrBar && problems.length === 0,
             `still at ${t} s against --screenshot: PSNR ${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel (bar ${psnrBar} dB)` +
+            `${problems.length ? '; ' + problems.join('; ') : ''}`);
+    }
+
+    // A production named in the page's address, with a shader of its own converted as it loads.
+    {
+      const problems = [];
+      const page = await openPage(browser, `${base}/index.html?production=/reference/starter/starter.production&still=5`,
+                                  problems);
+      await page.waitForFunction(() => window.driftwaneStill, null, {timeout: 180000});
+      const state = await page.evaluate(() => window.driftwaneStill);
+      const result = state === 'done' ? await stillPsnr(page, '/reference/starter_still_5.png') : {error: state};
+      await page.close();
+      check(result.psnr >= psnrBar && problems.length === 0,
+            `?production=starter.production still at 5 s against --production --screenshot: PSNR ` +
+            `${result.psnr !== undefined ? result.psnr.toFixed(2) : result.error} dB per pixel (bar ${psnrBar} dB)` +
             `${problems.length ? '; ' + problems.join('; ') : ''}`);
     }
 

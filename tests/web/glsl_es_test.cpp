@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gl/programs.h"
-#include "glsl_es.h"
+#include "shaders/glsl_es.h"
 
 namespace {
 

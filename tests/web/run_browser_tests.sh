@@ -23,6 +23,10 @@ times=1,45,75,150,220
 shots=()
 for t in ${times//,/ }; do shots+=(--screenshot "$t:$work/reference/still_$t.png"); done
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DRIFTWANE_NO_DIALOGS=1 "$build/app/driftwane" "${shots[@]}"
+rm -rf "$work/reference/starter"
+cp -r "$root/assets/production/starter" "$work/reference/starter"
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DRIFTWANE_NO_DIALOGS=1 "$build/app/driftwane" \
+  --production "$work/reference/starter/starter.production" --screenshot 5:"$work/reference/starter_still_5.png"
 "$build/app/driftwane" --render-audio "$work/reference/render.wav"
 "$build/tests/web/web_float_reference" "$work/reference/render_float.raw" 20
 

@@ -15,7 +15,8 @@ work=$build/tests/web/wasm-synth
 emcmake cmake -S "$root" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRIFTWANE_WASM_SYNTH_TESTS=ON \
   -DDRIFTWANE_ATLAS_TOOL="$build/tools/atlas/driftwane-atlas" \
   -DDRIFTWANE_BUILTIN_TUNE_TOOL="$build/tools/song_tune/driftwane-song-tune" \
-  -DDRIFTWANE_GLSL_ES_TOOL="$build/tools/glsl_es/driftwane-glsl-es" >"$work.log" 2>&1 || { cat "$work.log"; exit 1; }
+  -DDRIFTWANE_GLSL_ES_TOOL="$build/tools/glsl_es/driftwane-glsl-es" \
+  -DDRIFTWANE_PRODUCTION_TOOL="$build/tools/production_embed/driftwane-production-embed" >"$work.log" 2>&1 || { cat "$work.log"; exit 1; }
 cmake --build "$work" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" --target synth_wasm_tests \
   >>"$work.log" 2>&1 || { cat "$work.log"; exit 1; }
 # WebAssembly has no floating-point exception flags: the reverb's clearing of its tail on underflow

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "glsl_es.h"
+#include "shaders/glsl_es.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

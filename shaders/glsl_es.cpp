@@ -1,4 +1,4 @@
-#include "glsl_es.h"
+#include "shaders/glsl_es.h"
 
 #include <cctype>
 #include <set>
