@@ -16,6 +16,7 @@
 
 namespace {
 std::vector<uint8_t> tune_bytes;  // kept for the whole run
+std::vector<std::string> tune_inputs;
 
 #if !DRIFTWANE_TUNE_SOURCES
 constexpr long max_tune_bytes = 4 << 20;  // a 1 MiB patch block plus every other section fits
@@ -36,7 +37,7 @@ bool read_image(const char* path) {
 
 #if DRIFTWANE_TUNE_SOURCES
 // A song text is compiled as driftwane-tune builds it; a tune longer than the screens' 126 bars is
-// said to be cut where the production starts over.
+// said to be cut where the production starts over, and a shorter one to leave the rest silent.
 bool read_source(const char* path) {
     TuneSource source;
     std::string error;
@@ -56,21 +57,25 @@ bool read_source(const char* path) {
                      seconds - production_seconds);
     else if (seconds + 0.0005 < production_seconds)
         std::fprintf(stderr,
-                     "driftwane: %s lasts %.2f s, the production %.2f s: after the tune's end it plays on in silence "
-                     "until it starts again from its first screen\n",
-                     path, seconds, production_seconds);
+                     "driftwane: %s lasts %.2f s; the production's %ld bars go on to %.2f s, so the last %.2f s are "
+                     "silent (the tune does not repeat)\n",
+                     path, seconds, std::lround(production_seconds / 1.92), production_seconds, production_seconds - seconds);
     tune_bytes = std::move(source.image);
+    tune_inputs = std::move(source.files);
     return true;
 }
 #endif
 
 }  // namespace
 
+const std::vector<std::string>& tune_file_inputs() { return tune_inputs; }
+
 bool load_tune_file(const char* path, const uint8_t** image, uint32_t* length) {
 #if DRIFTWANE_TUNE_SOURCES
     if (!read_source(path)) return false;
 #else
     if (!read_image(path)) return false;
+    tune_inputs = {path};
 #endif
     *image = tune_bytes.data();
     *length = static_cast<uint32_t>(tune_bytes.size());

@@ -11,7 +11,11 @@
 #include "audio/audio_output.h"
 #include "music/tune_player.h"
 #include "studio/player.h"
+#include "studio/channel_selection.h"
 #include "studio/file_watch.h"
+#include "studio/studio_keys.h"
+#include "studio/terminal_keys.h"
+#include "synth/synth.h"
 #include "song/tune_image.h"
 #include "song/tune_source.h"
 #include "song/tune_timing.h"
@@ -32,6 +36,11 @@ struct Watch {
     std::atomic<bool> exit{false};
     std::thread thread;
     FileWatch files;
+    // Mutes and solos from the terminal's keys, read by the fill at its next block.
+    Terminal terminal;
+    KeyReader keys;
+    uint16_t solo = 0, mute = 0;
+    std::atomic<uint16_t> muted{0};
 };
 Watch watch;
 
@@ -54,9 +63,31 @@ bool player_sample(const TunePlayer& player, const Version& v, uint64_t& sample)
     return true;
 }
 
+// The studio's channel keys, on the production's music: digits (and + digit) mute, s and a channel
+// solo, a lets every channel sound.
+void handle_key(int key) {
+    const KeyCommand k = read_key(watch.keys, key);
+    const uint16_t bit = static_cast<uint16_t>(1u << (k.value & 15));
+    if (k.action == KeyAction::mute) watch.mute ^= bit;
+    else if (k.action == KeyAction::solo) watch.solo = watch.solo == bit ? 0 : bit;
+    else if (k.action == KeyAction::all_sound) watch.solo = watch.mute = 0;
+    else return;
+    watch.muted = muted_channels(watch.solo, watch.mute);
+    if (k.action == KeyAction::all_sound) std::fprintf(stderr, "driftwane: all channels sound\n");
+    else if (k.action == KeyAction::solo)
+        std::fprintf(stderr, watch.solo ? "driftwane: channel %u solo\n" : "driftwane: solo off\n", k.value + 1);
+    else std::fprintf(stderr, "driftwane: channel %u %s\n", k.value + 1, watch.mute & bit ? "muted" : "sounds");
+}
+
+void set_faders(TunePlayer& player, uint16_t muted, bool glide) {
+    for (int32_t c = 0; c < 16; ++c)
+        synth_set_channel_gain(tune_player_synth(player), c, muted & (1u << c) ? 0.0f : 1.0f, glide);
+}
+
 void run_watch() {
     while (!watch.exit) {
-        if (!watch_wait(watch.files, 200)) continue;
+        for (int key; (key = terminal_key(watch.terminal)) >= 0;) handle_key(key);
+        if (!watch_wait(watch.files, 20)) continue;
         TuneSource source;
         std::string error;
         if (!load_tune_source(watch.path, source, error)) {
@@ -91,6 +122,8 @@ bool start_tune_watch(const char* path, const uint8_t* image, uint32_t length) {
     if (!watch_start(watch.files, source.files)) return false;
     std::fprintf(stderr, "driftwane: watching %s (%zu files%s)\n", path, source.files.size(),
                  watch.files.polling ? ", polling" : "");
+    terminal_start(watch.terminal);
+    if (watch.terminal.active) std::fprintf(stderr, "driftwane: keys 1-9, 0 and +1 to +6 mute channels, s CHANNEL solos, a all sound\n");
     watch.thread = std::thread(run_watch);
     return true;
 }
@@ -100,10 +133,13 @@ void stop_tune_watch() {
     watch.exit = true;
     watch.thread.join();
     watch_stop(watch.files);
+    terminal_stop(watch.terminal);
 }
 
 void tune_watch_fill(void* user, float* buffer, uint32_t count) {
     TunePlayer& player = *static_cast<TunePlayer*>(user);
+    const uint16_t muted = watch.muted;
+    set_faders(player, muted, true);
     uint64_t sample = 0;
     if (watch.pending && watch.current && player_sample(player, *watch.current, sample)) {
         const StudioVersion& now = watch.current->timing;
@@ -118,6 +154,7 @@ void tune_watch_fill(void* user, float* buffer, uint32_t count) {
             player.time_unit = 44100;  // positions in samples for this seek: to the very sample
             tune_player_play_from(player, static_cast<uint32_t>(bar < next.bar_samples.size() ? next.bar_samples[bar] : 0));
             player.time_unit = unit;
+            set_faders(player, muted, false);
             watch.current = watch.pending;
             watch.pending = nullptr;
             tune_player_render(player, buffer + 2 * before, count - before);

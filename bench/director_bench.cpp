@@ -22,6 +22,7 @@
 #include "gl/shell_state.h"
 #include "gl/startup.h"
 #include "platform/plain_gl_window.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
     benchmark::AddCustomContext("llvmpipe threads",
-                                threads ? threads : std::to_string(std::thread::hardware_concurrency()));
+                                threads ? threads : std::to_string(platform::processor_count()));
     benchmark::AddCustomContext("renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,12 +1,17 @@
-// Cost of every shader pass on the GL at hand (llvmpipe here) at 1280 x 720, each into the target
-// size the composition gives it: backgrounds and the radial blur into the 640 x 360 half target,
-// the glow blurs into 426 x 240, everything else full size. One iteration is one pass followed by
-// glFinish; "median_ms" is the median over all timed frames of that pass.
+// Cost of every shader pass on the GL at hand (llvmpipe here) at 1280 x 720, each drawn as the
+// director draws it: backgrounds into the 640 x 360 half target, those that march two pixels per
+// fragment into its left half only (the scissor) with their second output in a full-size target's
+// lower-left quarter; the radial blur (over a background) into the lower-left 640 x 360 of a
+// full-size target, scissored; the glow blurs into 426 x 240; everything else full size. One
+// iteration is one pass followed by glFinish; "median_ms" is the median over all timed frames of
+// that pass, "width" x "height" the pixels it shades.
 //   SDL_VIDEODRIVER=offscreen bench_shaders_bench [--benchmark_filter=bg_]
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gl/programs.h"
+#include "platform/process.h"
 #include "shader_sources.h"
 
 #include <SDL.h>
@@ -18,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -26,6 +30,8 @@ namespace {
 PFNGLGENFRAMEBUFFERSEXTPROC gen_framebuffers = nullptr;
 PFNGLBINDFRAMEBUFFEREXTPROC bind_framebuffer = nullptr;
 PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebuffer_texture = nullptr;
+PFNGLDRAWBUFFERSPROC draw_buffers = nullptr;
+PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC check_framebuffer_status = nullptr;
 
 constexpr int window_width = 1280, window_height = 720;
 
@@ -83,17 +89,19 @@ void set_int(GLuint program, const char* name, int value) {
 
 enum class Size { full, half, third };
 
+// scissor_half: shade only the lower-left 640 x 360 of a full-size target.
 struct Pass {
     const char* program_name;
     int fragment_id;
     Size size;
+    bool scissor_half = false;
 };
 
 const Pass passes[] = {
     {"copy_program", 332, Size::full},          {"blur_h_program", 317, Size::full},
     {"blur_v_program", 318, Size::full},
     {"soft_blur_program", 319, Size::full},        {"blur_h_program_third", 317, Size::third},
-    {"glow_program", 341, Size::full},          {"radial_blur_program", 359, Size::half},
+    {"glow_program", 341, Size::full},          {"radial_blur_program", 359, Size::full, true},
     {"raster_bars_program", 349, Size::full},   {"mirror_program", 350, Size::full},
     {"display_program", 320, Size::full},       {"bg_structure_program", 354, Size::half},
     {"bg_mountains_program", 355, Size::half},  {"bg_tunnel_program", 356, Size::half},
@@ -105,9 +113,19 @@ const Pass passes[] = {
 
 Target targets[3];
 GLuint source_texture = 0, glow_texture = 0;
+bool half_target_paired = false;  // the half target's second colour output attached and complete
+
+// The director's program table says which backgrounds march two pixels per fragment.
+bool marches_two_pixels(const Pass& pass) {
+    for (const ProgramEntry& entry : program_table)
+        if (std::strcmp(entry.name, pass.program_name) == 0) return entry.two_pixels;
+    return false;
+}
 
 void run_pass(benchmark::State& state, const Pass& pass) {
     const Target& target = targets[int(pass.size)];
+    const bool two_pixels = marches_two_pixels(pass);
+    if (two_pixels && !half_target_paired) return state.SkipWithError("no second colour output on this GL");
     GLuint program = build_program(pass.fragment_id);
     glUseProgram(program);
     float scale = pass.size == Size::third ? 1.0f / 3.0f : 1.0f;
@@ -138,6 +156,19 @@ void run_pass(benchmark::State& state, const Pass& pass) {
     glBindTexture(GL_TEXTURE_2D, source_texture);
     bind_framebuffer(GL_FRAMEBUFFER_EXT, target.framebuffer);
     glViewport(0, 0, window_width, window_height);  // the whole window, as in the composition
+    int shaded_width = std::min(target.width, window_width), shaded_height = std::min(target.height, window_height);
+    static const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT};
+    if (two_pixels) {
+        draw_buffers(2, outputs);
+        shaded_width = target.width / 2;
+    } else if (pass.scissor_half) {
+        shaded_width = window_width / 2;
+        shaded_height = window_height / 2;
+    }
+    if (two_pixels || pass.scissor_half) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, shaded_width, shaded_height);
+    }
 
     std::vector<double> frame_ms;
     frame_ms.reserve(4096);
@@ -157,6 +188,8 @@ void run_pass(benchmark::State& state, const Pass& pass) {
         state.SetIterationTime(seconds);
         if (frame_ms.size() < frame_ms.capacity()) frame_ms.push_back(seconds * 1000.0);
     }
+    glDisable(GL_SCISSOR_TEST);
+    if (two_pixels) draw_buffers(1, outputs);
     bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
     glUseProgram(0);
     glDeleteProgram(program);
@@ -165,8 +198,8 @@ void run_pass(benchmark::State& state, const Pass& pass) {
         state.counters["median_ms"] = frame_ms[frame_ms.size() / 2];
         state.counters["frames"] = double(frame_ms.size());
     }
-    state.counters["width"] = target.width;
-    state.counters["height"] = target.height;
+    state.counters["width"] = shaded_width;
+    state.counters["height"] = shaded_height;
 }
 
 bool open_context() {
@@ -179,6 +212,9 @@ bool open_context() {
     bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEREXTPROC>(SDL_GL_GetProcAddress("glBindFramebufferEXT"));
     framebuffer_texture =
         reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DEXTPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2DEXT"));
+    draw_buffers = reinterpret_cast<PFNGLDRAWBUFFERSPROC>(SDL_GL_GetProcAddress("glDrawBuffers"));
+    check_framebuffer_status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>(
+        SDL_GL_GetProcAddress("glCheckFramebufferStatusEXT"));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return gen_framebuffers && bind_framebuffer && framebuffer_texture && extensions &&
            std::strstr(extensions, "GL_EXT_framebuffer_object");
@@ -193,13 +229,25 @@ int main(int argc, char** argv) {
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("rasterizer threads: %s (hardware threads %u)\n",
-                threads ? threads : "default = one per core", std::thread::hardware_concurrency());
+    std::printf("rasterizer threads: %s (processors this process may use: %d)\n",
+                threads ? threads : "default = one per core", platform::processor_count());
     std::printf("window %d x %d; one pass per iteration, glFinish included\n", window_width, window_height);
 
     targets[int(Size::full)] = make_target(window_width, window_height);
     targets[int(Size::half)] = make_target(window_width / 2, window_height / 2);
     targets[int(Size::third)] = make_target(window_width / 3, window_height / 3);
+    // The second output of the two-pixel backgrounds: a full-size texture (the director's
+    // glow_mix_target) as the half target's second colour attachment.
+    if (draw_buffers && check_framebuffer_status) {
+        const GLuint pair_texture = make_texture(window_width, window_height, nullptr);
+        bind_framebuffer(GL_FRAMEBUFFER_EXT, targets[int(Size::half)].framebuffer);
+        framebuffer_texture(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT1_EXT, GL_TEXTURE_2D, pair_texture, 0);
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0_EXT, GL_COLOR_ATTACHMENT1_EXT};
+        draw_buffers(2, both);
+        half_target_paired = check_framebuffer_status(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+        draw_buffers(1, both);
+        bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
+    }
     // A busy input picture with white areas, so that the colour bars and the mirror take both branches.
     std::vector<uint8_t> pixels(size_t(window_width) * window_height * 4);
     for (int y = 0; y < window_height; ++y) {

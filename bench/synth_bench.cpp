@@ -1,13 +1,15 @@
 // Synthesizer throughput on a busy scene: 12 channels, 32 voices sounding, every block switched on
 // (three oscillators, both filters and the distortion per voice; compressor, bass boost, distortion
 // and chorus per channel; reverb, delay, low/high cut and the RMS main compressor). Reports the
-// real-time factor at 44,100 Hz (x_realtime) and the cost per voice-sample.
+// real-time factor at 44,100 Hz (x_realtime) and the cost per voice-sample, at the processor's best lane
+// width (busy_scene/0) and at each width forced.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "synth/lane_width.h"
 #include "synth/params.h"
 #include "synth/synth.h"
 #include "synth/synth_state.h"
@@ -127,8 +129,15 @@ struct Scene {
     }
 };
 
+// The argument: lanes per vector of the voices and strips (0: chosen as a new instance chooses them).
 void busy_scene(benchmark::State& bench) {
     Scene scene;
+    const uint32_t width = static_cast<uint32_t>(bench.range(0));
+    if (width != 0) {
+        if (!lane_width_supported(width)) return bench.SkipWithError("this processor lacks the width");
+        scene.state->lane_width = width;
+        scene.state->strip_lane_width = width;
+    }
     std::vector<float> buffer(2 * 4410);
     synth_render(scene.state.get(), buffer.data(), 4410, nullptr, 0);  // past the attacks
     for (auto _ : bench) {
@@ -141,7 +150,7 @@ void busy_scene(benchmark::State& bench) {
     bench.counters["per_voice_sample"] = benchmark::Counter(
         samples * voices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(busy_scene)->Unit(benchmark::kMillisecond);
+BENCHMARK(busy_scene)->Arg(0)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -67,7 +67,7 @@ void voice_filter_lanes(benchmark::State& state) {
     const uint32_t first_count = state.range(0) == 2 ? 0 : voices, second_count = state.range(0) == 1 ? 0 : voices;
     const FilterLanePass passes[3] = {{nullptr, 0}, {first_jobs.data(), first_count}, {second_jobs.data(), second_count}};
     for (auto _ : state) {
-        voice_filter_passes_run_lanes(passes, 3, frame);
+        voice_lanes().filter_passes(passes, 3, frame);
         benchmark::DoNotOptimize(buffers[0].data());
     }
     state.SetItemsProcessed(state.iterations() * voices * frame);

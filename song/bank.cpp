@@ -87,15 +87,20 @@ bool bank_from_song_file(const std::string& path, Bank& out, std::string& error)
     if (!read_text_file(path, text, error) || !compile_song_text(text, path, tune, error)) return false;
     Bank bank;
     if (!take_blocks(tune, bank, error, path)) return false;
+    // A song without a patch directory takes its sounds from the library alone; the names are those the
+    // compiler gave its programs.
+    const std::string directory = song_patch_directory(text, path);
     PatchSet set;
     try {
-        if (!load_patch_directory(song_patch_directory(text, path), set, error)) return false;
+        if (!directory.empty() && !load_patch_directory(directory, set, error)) return false;
     } catch (const TextError& e) {
         error = e.what();
         return false;
     }
-    bank.names = set.names;
+    bank.names = directory.empty() ? tune.program_names : set.names;
     bank.names.resize(bank_program_count(bank));
+    bank.files = {path};
+    bank.files.insert(bank.files.end(), set.files.begin(), set.files.end());
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;
@@ -110,6 +115,7 @@ bool bank_from_patch_directory(const std::string& directory, Bank& out, std::str
     if (!take_blocks(tune, bank, error, directory)) return false;
     bank.names = set.names;
     bank.names.resize(bank_program_count(bank));
+    bank.files = set.files;
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;
@@ -158,6 +164,7 @@ bool compile_bank(const std::string& path, Bank& out, std::string& error) {
         error = path + ": " + error;
         return false;
     }
+    out.files = {path};
     return true;
 }
 

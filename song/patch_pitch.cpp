@@ -1,5 +1,7 @@
 #include "song/patch_pitch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "synth/oscillator.h"
@@ -44,11 +46,14 @@ std::string written_pitch_warning(const PatchData& patch, uint32_t sample_rate) 
         if ((patch.params[vp_osc1_mode + osc * osc_param_stride] & 7) != 0 &&
             patch.params[vp_osc1_mode + osc * osc_param_stride + 5] > patch.params[vp_osc1_mode + loudest * osc_param_stride + 5])
             loudest = osc;
+    // The transpose that brings the loudest oscillator's A4 to 440 Hz, whatever the patch's now.
+    const double hz = written_key_hz(patch, loudest, 69, sample_rate);
+    const long shift = hz > 0 ? std::lround(12.0 * std::log2(440.0 / hz)) : 12;
+    const long suggested = std::clamp<long>(patch.params[vp_transpose] + shift, 0, 127);
     char text[256];
     std::snprintf(text, sizeof text,
-                  "a written A4 sounds at %.1f Hz with transpose = %d; transpose = %d makes written notes sound "
+                  "a written A4 sounds at %.1f Hz with transpose = %d; transpose = %ld makes written notes sound "
                   "(A4 = 440 Hz)",
-                  written_key_hz(patch, loudest, 69, sample_rate), patch.params[vp_transpose],
-                  patch.params[vp_transpose] + 12);
+                  hz, patch.params[vp_transpose], suggested);
     return text;
 }

@@ -224,6 +224,11 @@ void parse_assignments(std::vector<TextLine> lines, const std::vector<Param>& ta
         const int index = find_param(table, line.tokens[0]);
         if (index < 0) line.expected("a parameter name", 0);
         if (line.token(1, "'='") != "=") line.expected("'='", 1);
+        if (line.tokens.size() == 4)
+            for (const char* u : {"ms", "s", "Hz", "kHz", "dB", "st", "ct"})
+                if (line.tokens[3] == u)
+                    line.fail(table[index].name + " = " + line.tokens[2] + " " + u + ": the unit follows its number without a blank (" +
+                              line.tokens[2] + u + ")");
         values[index] = parse_value(line, 2, table[index], global, index, units);
         if (line.tokens.size() > 3) line.expected("the end of the line", 3);
         const auto [at, fresh] = seen.emplace(index, line.number);

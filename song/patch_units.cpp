@@ -1,5 +1,6 @@
 #include "song/patch_units.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +268,17 @@ UnitResult parse_unit_value(bool global, int32_t index, const std::string& token
         fits = fits && unit == Unit::cents;
         target = number;
     } else {
+        // A unit in the wrong case ("3khz", "5MS") is told how to write it rather than taken as a word.
+        std::string lower = suffix;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* u : {"ms", "s", "Hz", "kHz", "dB", "st", "ct"}) {
+            std::string name = u;
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (lower == name) {
+                error = "writes the unit as " + std::string(u) + " (units are ms, s, Hz, kHz, dB, st and ct, as written)";
+                return UnitResult::refused;
+            }
+        }
         return UnitResult::plain;
     }
     if (!fits) {

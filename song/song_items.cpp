@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "song/note_names.h"
+#include "song/patch_names.h"
 #include "song/text_lines.h"
 
 const char* const song_item_forms =
@@ -84,7 +85,10 @@ uint8_t parse_program(ItemContext& context, const TextLine& line, size_t token, 
         if (added >= 0) return static_cast<uint8_t>(added);
         if (error.rfind("no patch named ", 0) != 0) line.fail(error);  // the library's patch is wrong
     }
-    line.fail("expected a program name or number that has a patch, found '" + line.tokens[token] + "'");
+    std::vector<std::string> names = context.patches.names;
+    for (const NamedPatch& p : library_patches()) names.push_back(p.name);
+    line.fail("expected a program name or number that has a patch, found '" + line.tokens[token] + "'" +
+              did_you_mean(value, names) + "; driftwane-tune patches lists them");
 }
 
 void parse_item(ItemContext& context, const TextLine& line, size_t token, uint32_t tick, uint8_t velocity,

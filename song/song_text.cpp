@@ -10,6 +10,7 @@
 #include "song/song_patterns.h"
 #include "song/song_placement.h"
 #include "song/song_timeline.h"
+#include "song/speech_check.h"
 #include "song/text_lines.h"
 #include "song/tune_image.h"
 
@@ -40,6 +41,7 @@ private:
     UnitContext units_;
     std::map<std::string, int> set_lines_;  // setting -> line
     int rows_line_ = 0;
+    std::vector<std::string> spill_warnings_;
     const TextLine* patches_line_ = nullptr;
     PatchSet patch_set_;
     std::map<uint32_t, std::string> speech_;
@@ -200,6 +202,7 @@ private:
                 const uint64_t length = pattern_length_at(time_, p, bar);
                 if (start + length > song_max_tick)
                     line.fail("this lies beyond the last tick a tune can have (" + std::to_string(song_max_tick) + ")");
+                if (p.length_in_bars) warn_of_spill(line, p, bar, length, items);
                 add_items(p.channel, start, 1 + start, items);
                 placed_end_ = std::max<uint32_t>(placed_end_, static_cast<uint32_t>(start + length));
                 // The next repeat starts on the first bar line at or after this one's end.
@@ -208,6 +211,24 @@ private:
                 bar = next;
             }
         }
+    }
+
+    // Rows of a bars-long pattern are counted in the song's longest bar: placed in a shorter one, its
+    // last rows fall into the next bar, which is worth a word.
+    void warn_of_spill(const TextLine& line, const Pattern& p, uint64_t bar, uint64_t length, const std::vector<Item>& items) {
+        uint64_t last = 0;
+        bool spills = false;
+        for (const Item& item : items)
+            if (item.tick >= length && item.kind == ItemKind::note) spills = true, last = std::max<uint64_t>(last, item.tick);
+        if (!spills) return;
+        const uint64_t first_row = length / time_.row_ticks(), last_row = last / time_.row_ticks();
+        spill_warnings_.push_back(path_ + ":" + std::to_string(line.number) + ": pattern " + p.name + " at bar " +
+                                  std::to_string(bar) + " has notes on " +
+                                  (first_row == last_row ? "row " + std::to_string(first_row)
+                                                         : "rows " + std::to_string(first_row) + " to " + std::to_string(last_row)) +
+                                  ", past the " +
+                                  std::to_string(length / time_.row_ticks()) +
+                                  " rows of that bar: they sound in the bar after it (rows N makes a pattern's length its own)");
     }
 
     void read_song_lines(ItemContext& context) {
@@ -261,9 +282,19 @@ private:
                 TextLine{path_, speech_lines_.at(index), {}}.fail("speech text " + std::to_string(index) +
                                                                   " is also in the patch directory's speech.txt");
         if (!texts.empty()) tune.speech = make_numbered_speech_block(texts);
+        for (const auto& [index, text] : texts) {
+            const std::string problems = speech_text_problems(text);
+            if (problems.empty()) continue;
+            const std::string where = speech_lines_.count(index) && speech_.count(index) && speech_.at(index) == text
+                                          ? path_ + ":" + std::to_string(speech_lines_.at(index))
+                                          : std::string("speech.txt");
+            result.warnings.push_back(where + ": speech text " + std::to_string(index) + ": " + problems +
+                                      "; the codes are " + speech_phoneme_codes());
+        }
         // `end` is the song's length; without it the song ends with its last event.
         tune.length_ticks = std::max(tune_last_tick(tune), end_tick_.value_or(0));
         result.warnings.insert(result.warnings.end(), patch_set_.warnings.begin(), patch_set_.warnings.end());
+        result.warnings.insert(result.warnings.end(), spill_warnings_.begin(), spill_warnings_.end());
         result.files.push_back(path_);
         result.files.insert(result.files.end(), patch_set_.files.begin(), patch_set_.files.end());
         return result;

@@ -32,14 +32,6 @@ uint16_t sounding_channels(const TuneData& tune) {
     return mask;
 }
 
-TuneData with_muted_channels(const TuneData& tune, uint16_t muted) {
-    TuneData out = tune;
-    for (uint32_t c = 0; c < tune_channel_count; ++c)
-        if (muted & (1u << c))
-            for (TuneEvent& e : out.channels[c].lists[tune_list_notes]) e.b = 0;
-    return out;
-}
-
 bool parse_bar_range(const std::string& text, uint32_t& first, uint32_t& last, std::string& error) {
     const size_t dash = text.find('-');
     const std::string a = text.substr(0, dash), b = dash == std::string::npos ? a : text.substr(dash + 1);

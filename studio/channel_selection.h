@@ -1,6 +1,5 @@
-// Which channels sound: solo and mute as in a mixer. A muted channel keeps its programs and
-// controllers (so unmuting it mid-song sounds right) and its notes become note-offs, so the image
-// keeps its shape and its timing.
+// Which channels sound: solo and mute as in a mixer. A muted channel plays on behind its fader
+// (synth_set_channel_gain), so unmuting it mid-song sounds right and the others sound as in the mix.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,6 @@ bool parse_channel_list(const std::string& text, uint16_t& mask, std::string& er
 uint16_t muted_channels(uint16_t solo, uint16_t mute);
 // The channels of a tune that play notes (bit c for channel c + 1).
 uint16_t sounding_channels(const TuneData& tune);
-
-TuneData with_muted_channels(const TuneData& tune, uint16_t muted);
 
 // "A-B" or "A" (bars from 0, B included) into bars A and B.
 bool parse_bar_range(const std::string& text, uint32_t& first, uint32_t& last, std::string& error);

@@ -5,7 +5,7 @@
 
 #include "synth/mod_delay_blocks.h"
 #include "synth/numeric.h"
-#include "synth/voice_lanes.h"
+#include "synth/lane_width.h"
 
 void mod_delay_attach(ModDelay& delay, float* left_line, float* right_line, uint32_t index_mask) {
     delay.left_line = left_line;
@@ -78,7 +78,7 @@ void run(ModDelay& delay, const float* in, float* out, uint32_t n) {
 #ifdef SYNTH_HAS_EIGHT_LANES
     // Eight samples at a time where no read of a block can reach an entry the block writes before it
     // (mod_delay_avx2.cpp): the reads then see exactly what one sample at a time sees.
-    if (lane_width_best() == 8 && mod_delay_blocks_allowed(delay)) {
+    if (lane_width_best() >= 8 && mod_delay_blocks_allowed(delay)) {
         i = mod_delay_run_blocks(delay, in, out, n, mono_in, index, phase);
     }
 #endif

@@ -33,12 +33,34 @@ inline uint32_t round_to_uint32_bits(float x) { return static_cast<uint32_t>(rou
 // 2^x rounded to float. Computed in double so the result is the float nearest the true power.
 inline float pow2(float x) { return static_cast<float>(std::exp2(static_cast<double>(x))); }
 
-// Polynomial sine for any x: folds x into -pi/2 .. pi/2 and evaluates an odd polynomial of degree 7.
-// The remainder keeps the sign of x; negative remainders are folded the same way, mirrored, because
-// the polynomial is only a sine within -pi/2 .. pi/2 (unfolded, an FM oscillator driven below phase 0
-// would output values far outside -1 .. 1).
-inline float fast_sine(float x) {
-    float r = std::fmod(x, 6.28318548f);
+inline constexpr float two_pi_float = 6.28318548f;
+
+// fmod(x, 2 pi) for the float 2 pi above, without the library's general loop: the quotient estimated
+// in double, one step back where the estimate was one off, so the remainder keeps the sign of x and
+// stays below 2 pi in size. Exact, so the very float fmod returns: for |x| < 2^31 the quotient is below
+// 2^29, k x 2 pi (24 + 29 bits) is exact in double, and x - k x 2 pi is a difference of multiples of
+// 2^-21 (x is one where k != 0, |x| >= 4) below 2^32; the remainder of two floats is a float. Larger,
+// infinite and NaN x go to fmod.
+inline float remainder_two_pi(float x) {
+    if (!(std::fabs(x) < 2147483648.0f)) return std::fmod(x, two_pi_float);
+    const double c = two_pi_float;
+    const double k = static_cast<double>(static_cast<int32_t>(static_cast<double>(x) * (1.0 / c)));
+    double r = static_cast<double>(x) - k * c;
+    if (x >= 0.0f) {
+        if (r < 0.0) r += c;
+        else if (r >= c) r -= c;
+    } else {
+        if (r > 0.0) r -= c;
+        else if (r <= -c) r += c;
+    }
+    return std::copysign(static_cast<float>(r), x);  // a zero remainder of a negative x is -0, as fmod's
+}
+
+// The sine polynomial on a remainder r of x by 2 pi: folds r into -pi/2 .. pi/2 and evaluates an odd
+// polynomial of degree 7. The remainder keeps the sign of x; negative remainders are folded the same
+// way, mirrored, because the polynomial is only a sine within -pi/2 .. pi/2 (unfolded, an FM oscillator
+// driven below phase 0 would output values far outside -1 .. 1).
+inline float sine_of_remainder(float r) {
     float y;
     if (r > 4.71238899f)
         y = r - 6.28318548f;
@@ -53,6 +75,9 @@ inline float fast_sine(float x) {
     float y2 = y * y;
     return y * (1.0f + y2 * (-0.16666f + y2 * (0.0083143f + y2 * -0.00018542f)));
 }
+
+// Polynomial sine for any x.
+inline float fast_sine(float x) { return sine_of_remainder(remainder_two_pi(x)); }
 
 // The phase fraction used by oscillators and LFOs: the top 23 bits of a 32-bit phase as 0 .. 1 - 2^-23.
 inline float phase_fraction(uint32_t phase) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -41,17 +42,26 @@ namespace oscillator_lanes_4 {
 #undef LANES
 }  // namespace oscillator_lanes_4
 
-#if defined(__x86_64__) || defined(__i386__)
-// Eight samples per vector with AVX2 (oscillator_avx2.cpp), where lane_width_best is 8.
+#ifdef SYNTH_WIDE_LANES
 namespace oscillator_lanes_8 {
-void render_saw(Oscillator& osc, float* b, uint32_t n);
-void render_pulse(Oscillator& osc, float* b, uint32_t n);
-void render_sine(Oscillator& osc, float* b, uint32_t n);
-}  // namespace oscillator_lanes_8
-#define SYNTH_HAS_EIGHT_LANES 1
+extern const OscillatorLanes table;  // oscillator_avx2.cpp
+}
+namespace oscillator_lanes_16 {
+extern const OscillatorLanes table;  // oscillator_avx512.cpp
+}
 #endif
 
 namespace {
+
+const OscillatorLanes& oscillator_lanes(uint32_t width) {
+#ifdef SYNTH_WIDE_LANES
+    if (width == 16) return oscillator_lanes_16::table;
+    if (width == 8) return oscillator_lanes_8::table;
+#endif
+    (void)width;
+    return oscillator_lanes_4::table;
+}
+
 
 using namespace oscillator_wave;
 
@@ -78,19 +88,6 @@ void render_noise(Oscillator& osc, float* b, uint32_t n) {
     osc.noise_band = band;
 }
 
-void render_fm(Oscillator& osc, float* b, uint32_t n) {
-    const bool ring = osc.ring & 1;
-    const float g = osc.gain;
-    uint32_t phase = osc.phase;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float m = b[i];
-        const float out = g * fast_sine(6.28318548f * (1.0f + phase_fraction(phase) + 2.0f * m));
-        combine<true>(b[i], out, ring);
-        phase += osc.increment;
-    }
-    osc.phase = phase;
-}
-
 void render_bus(const Oscillator& osc, float* b, uint32_t n, const float* bus) {
     const bool ring = osc.ring & 1;
     const float g = osc.gain;
@@ -104,23 +101,14 @@ void render_bus(const Oscillator& osc, float* b, uint32_t n, const float* bus) {
 
 void oscillator_render_lanes(Oscillator& osc, float* buffer, uint32_t n, const float* aux_a, const float* aux_b,
                              uint32_t width) {
-    const int32_t mode = osc.mode & 7;
-#ifdef SYNTH_HAS_EIGHT_LANES
-    if (width == 8 && mode >= osc_triangle_saw && mode <= osc_sine) {
-        if (mode == osc_triangle_saw) oscillator_lanes_8::render_saw(osc, buffer, n);
-        else if (mode == osc_pulse) oscillator_lanes_8::render_pulse(osc, buffer, n);
-        else oscillator_lanes_8::render_sine(osc, buffer, n);
-        return;
-    }
-#endif
-    (void)width;
-    switch (mode) {
+    const OscillatorLanes& vector_loops = oscillator_lanes(width);
+    switch (osc.mode & 7) {
         case osc_off: break;
-        case osc_triangle_saw: oscillator_lanes_4::render_averaged<false>(osc, buffer, n); break;
-        case osc_pulse: oscillator_lanes_4::render_averaged<true>(osc, buffer, n); break;
-        case osc_sine: oscillator_lanes_4::render_sine(osc, buffer, n); break;
+        case osc_triangle_saw: vector_loops.saw(osc, buffer, n); break;
+        case osc_pulse: vector_loops.pulse(osc, buffer, n); break;
+        case osc_sine: vector_loops.sine(osc, buffer, n); break;
         case osc_noise: render_noise(osc, buffer, n); break;
-        case osc_fm_sine: render_fm(osc, buffer, n); break;
+        case osc_fm_sine: vector_loops.fm(osc, buffer, n); break;
         case osc_aux_a: render_bus(osc, buffer, n, aux_a); break;
         case osc_aux_b: render_bus(osc, buffer, n, aux_b); break;
     }
@@ -136,6 +124,7 @@ void oscillator_render_one_by_one(Oscillator& osc, float* buffer, uint32_t n, co
         case osc_triangle_saw: render_averaged_scalar<false>(osc, buffer, n); break;
         case osc_pulse: render_averaged_scalar<true>(osc, buffer, n); break;
         case osc_sine: render_sine_scalar(osc, buffer, n); break;
+        case osc_fm_sine: render_fm_scalar(osc, buffer, n); break;
         default: oscillator_render(osc, buffer, n, aux_a, aux_b); break;
     }
 }

@@ -49,11 +49,11 @@ void oscillator_update_increment(Oscillator& osc, const RateConstants& rate);
 // aux_b are the interleaved stereo aux buses of the current frame.
 void oscillator_render(Oscillator& osc, float* buffer, uint32_t n, const float* aux_a, const float* aux_b);
 
-// oscillator_render with the vector loops of the given width (4, or 8 where lane_width_best is 8).
+// oscillator_render with the vector loops of the given width (a supported one, lane_width.h).
 void oscillator_render_lanes(Oscillator& osc, float* buffer, uint32_t n, const float* aux_a, const float* aux_b,
                              uint32_t width);
 
 // The same one sample at a time, without the vector loops that oscillator_render uses for the
-// triangle/saw, pulse and sine: the reference those loops must match bit for bit.
+// triangle/saw, pulse, sine and FM sine: the reference those loops must match bit for bit.
 void oscillator_render_one_by_one(Oscillator& osc, float* buffer, uint32_t n, const float* aux_a,
                                   const float* aux_b);

@@ -1,9 +1,11 @@
-// The eight-sample build of the oscillators' vector loops, for processors with AVX2 (chosen at run
-// time by oscillator.cpp). No FMA: every product and sum is rounded on its own, as one at a time.
+// The eight-sample build of the oscillators' vector loops, for processors with AVX2 (chosen at run time
+// by oscillator.cpp). No FMA: every product and sum is rounded on its own, as one at a time.
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "synth/oscillator_wave.h"
 
@@ -12,8 +14,5 @@ namespace oscillator_lanes_8 {
 #define LANES 8
 #include "synth/oscillator_lanes_impl.inc"
 #undef LANES
-
-void render_saw(Oscillator& osc, float* b, uint32_t n) { render_averaged<false>(osc, b, n); }
-void render_pulse(Oscillator& osc, float* b, uint32_t n) { render_averaged<true>(osc, b, n); }
 }  // namespace oscillator_lanes_8
 #endif

@@ -95,4 +95,23 @@ inline void render_sine_scalar(Oscillator& osc, float* b, uint32_t n) {
     osc.phase = phase;
 }
 
+inline void render_fm_scalar(Oscillator& osc, float* b, uint32_t n) {
+    const bool ring = osc.ring & 1;
+    uint32_t phase = osc.phase;
+    for (uint32_t i = 0; i < n; ++i, phase += osc.increment) {
+        const float out = osc.gain * fast_sine(6.28318548f * (1.0f + phase_fraction(phase) + 2.0f * b[i]));
+        combine<true>(b[i], out, ring);
+    }
+    osc.phase = phase;
+}
+
 }  // namespace oscillator_wave
+
+// The vector loops of one width (oscillator_lanes_impl.inc), each with the one-at-a-time loop above as
+// its reference.
+struct OscillatorLanes {
+    void (*saw)(Oscillator& osc, float* b, uint32_t n);
+    void (*pulse)(Oscillator& osc, float* b, uint32_t n);
+    void (*sine)(Oscillator& osc, float* b, uint32_t n);
+    void (*fm)(Oscillator& osc, float* b, uint32_t n);
+};

@@ -1,6 +1,11 @@
 #include "synth/strip_lanes.h"
 
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "synth/numeric.h"
 #include "synth/voice_lanes.h"
@@ -11,28 +16,20 @@ namespace strip_lanes_4 {
 #undef LANES
 }  // namespace strip_lanes_4
 
-#if defined(__x86_64__) || defined(__i386__)
-// Eight lanes with AVX2 (strip_lanes_avx2.cpp), chosen by the caller through lane_width_best.
+#ifdef SYNTH_WIDE_LANES
 namespace strip_lanes_8 {
-void run_strips(const StripLaneJob* jobs, uint32_t count, const RateConstants& rates, uint32_t n);
-void run_meters(const StripLaneJob* jobs, float* const* meters, uint32_t count, uint32_t mode, uint32_t n);
-}  // namespace strip_lanes_8
-#endif
-
-void channel_strips_run_lanes(const StripLaneJob* jobs, uint32_t count, const RateConstants& rates, uint32_t n,
-                              uint32_t width) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (width == 8) return strip_lanes_8::run_strips(jobs, count, rates, n);
-#endif
-    (void)width;
-    strip_lanes_4::run_strips(jobs, count, rates, n);
+extern const StripLanes table;  // strip_lanes_avx2.cpp
 }
+namespace strip_lanes_16 {
+extern const StripLanes table;  // strip_lanes_avx512.cpp
+}
+#endif
 
-void channel_meters_run_lanes(const StripLaneJob* jobs, float* const* meters, uint32_t count, uint32_t mode,
-                              uint32_t n, uint32_t width) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (width == 8) return strip_lanes_8::run_meters(jobs, meters, count, mode, n);
+const StripLanes& strip_lanes(uint32_t width) {
+#ifdef SYNTH_WIDE_LANES
+    if (width == 16) return strip_lanes_16::table;
+    if (width == 8) return strip_lanes_8::table;
 #endif
     (void)width;
-    strip_lanes_4::run_meters(jobs, meters, count, mode, n);
+    return strip_lanes_4::table;
 }

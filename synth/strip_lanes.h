@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "synth/channel_strip.h"
+#include "synth/lane_width.h"
 #include "synth/rate_constants.h"
 
 // One strip: its state and its own n pairs, processed in place; level_left and level_right are n floats
@@ -22,11 +23,13 @@ struct StripLaneJob {
 
 inline constexpr uint32_t max_strip_jobs = 16;
 
-// channel_strip_effects for every job (count at most max_strip_jobs, n at most max_frame_length).
-// width: 4 or 8 lanes per vector (8 only where lane_width_best is 8); both give the same results.
-void channel_strips_run_lanes(const StripLaneJob* jobs, uint32_t count, const RateConstants& rates, uint32_t n,
-                              uint32_t width);
+// The blocks of one width: channel_strip_effects for every job (count at most max_strip_jobs, n at most
+// max_frame_length), and update_meter (meter.h) for every job: meters[j], two floats, receives the
+// meter of job j's pairs.
+struct StripLanes {
+    void (*strips)(const StripLaneJob* jobs, uint32_t count, const RateConstants& rates, uint32_t n);
+    void (*meters)(const StripLaneJob* jobs, float* const* meters, uint32_t count, uint32_t mode, uint32_t n);
+};
 
-// update_meter (meter.h) for every job: meters[j], two floats, receives the meter of job j's pairs.
-void channel_meters_run_lanes(const StripLaneJob* jobs, float* const* meters, uint32_t count, uint32_t mode,
-                              uint32_t n, uint32_t width);
+// The build of width lanes; width must be supported (lane_width_supported).
+const StripLanes& strip_lanes(uint32_t width);

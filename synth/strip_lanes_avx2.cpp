@@ -1,7 +1,10 @@
-// The eight-lane build of the side-by-side strip blocks, for processors with AVX2. No FMA: every
-// product and sum is rounded on its own, as in the one-strip blocks.
+// The eight-lane build of the side-by-side strip blocks, for processors with AVX2 (chosen at run time
+// through strip_lanes). No FMA: every product and sum is rounded on its own, as in the one-strip blocks.
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
 #include <cstring>
+#include <utility>
 
 #include "synth/numeric.h"
 #include "synth/strip_lanes.h"

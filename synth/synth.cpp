@@ -6,7 +6,7 @@
 #include "synth/fpu_mode.h"
 #include "synth/frame.h"
 #include "synth/synth_state.h"
-#include "synth/voice_lanes.h"
+#include "synth/lane_width.h"
 
 uint32_t synth_state_size() { return sizeof(SynthState); }
 
@@ -17,7 +17,8 @@ void synth_init(SynthState* state, const uint8_t* patch_map, int32_t sample_rate
     compute_rate_constants(state->rate, sample_rate);
     speech_set_rate(&state->speech, static_cast<uint32_t>(sample_rate));
     state->patch_map = patch_map;
-    state->strip_lane_width = lane_width_best();
+    state->lane_width = lane_width_automatic;
+    state->strip_lane_width = lane_width_automatic;
     for (int32_t v = 0; v < synth_voice_count; ++v) {
         state->voice_map[v] = -1;
         voice_reset(state->voices[v], 0, v);  // nothing rendered yet
@@ -27,6 +28,8 @@ void synth_init(SynthState* state, const uint8_t* patch_map, int32_t sample_rate
         ChannelState& channel = state->channels[c];
         mod_delay_attach(channel.chorus, state->chorus_lines[c][0], state->chorus_lines[c][1], chorus_line_length - 1);
         channel_strip_reset(channel);
+        state->channel_gain[c] = 1.0f;
+        state->channel_gain_target[c] = 1.0f;
     }
     GlobalEffects& effects = state->global_effects;
     mod_delay_attach(effects.delay, state->global_delay_lines[0], state->global_delay_lines[1],
@@ -81,7 +84,15 @@ void synth_render(SynthState* state, float* buffer, int32_t count, float* second
     }
 }
 
+void synth_set_channel_gain(SynthState* state, int32_t channel, float gain, int32_t glide) {
+    if (channel < 0 || channel >= synth_channel_count) return;
+    state->channel_gain_target[channel] = gain;
+    if (!glide) state->channel_gain[channel] = gain;
+}
+
 void synth_set_vu_mode(SynthState* state, uint32_t mode) { state->vu_mode = mode; }
+
+void synth_set_channel_levels(SynthState* state, SynthChannelLevels* levels) { state->channel_levels_tap = levels; }
 
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right) {
     *left = state->channel_meters[channel][0];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "synth/channel_levels.h"
+
 struct SynthState;  // complete type in synth/synth_state.h
 
 // Byte size of SynthState.
@@ -25,10 +27,20 @@ void synth_process_events(SynthState* state, const uint8_t* events);
 // buffer and right into second. With add nonzero the values are added to the destination.
 void synth_render(SynthState* state, float* buffer, int32_t count, float* second, int32_t add);
 
+// The level of a channel after its strip, before its sends (0 silences it, 1 leaves it as it is). With
+// glide nonzero the change is spread over the next frame, so that it does not click; otherwise it
+// holds from the next frame on. The channel's voices, strip and effects run on either way, so what
+// the other channels and the shared effects hear of it is only what its level lets through.
+void synth_set_channel_gain(SynthState* state, int32_t channel, float gain, int32_t glide);
+
 // 0: peak meters with per-sample decay; any other value: mean-square meters per frame.
 void synth_set_vu_mode(SynthState* state, uint32_t mode);
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right);
 void synth_get_main_vu(SynthState* state, float* left, float* right);
+
+// The levels (synth/channel_levels.h) are added into `levels` from the next frame on; null stops.
+// The caller keeps it alive.
+void synth_set_channel_levels(SynthState* state, SynthChannelLevels* levels);
 
 // out[c] = voices owned by channel c, out[16] = all owned voices.
 void synth_get_poly(SynthState* state, int32_t out[17]);

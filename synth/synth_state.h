@@ -8,6 +8,7 @@
 #include "synth/params.h"
 #include "synth/rate_constants.h"
 #include "synth/speech/speech.h"
+#include "synth/channel_levels.h"
 #include "synth/voice.h"
 
 inline constexpr int32_t synth_voice_count = 64;
@@ -57,7 +58,11 @@ struct SynthState {
     // Per-channel pairs and compressor levels: the channel strips of a frame run side by side.
     float channel_work[synth_channel_count][2 * max_frame_length];
     float channel_levels[synth_channel_count][2][max_frame_length];
-    uint32_t strip_lane_width;  // 4 or 8: the channel strips side by side; 0: one strip at a time
+    // Lanes per vector (lane_width.h): 4, 8, 16 or lane_width_automatic. lane_width for the voices side
+    // by side and the oscillator loops; strip_lane_width for the channel strips side by side (0: one
+    // strip at a time).
+    uint32_t lane_width;
+    uint32_t strip_lane_width;
     union {
         SpeechSynth speech;
         uint8_t speech_bytes[speech_state_bytes];
@@ -65,6 +70,11 @@ struct SynthState {
     uint32_t vu_mode;
     float channel_meters[synth_channel_count][2];
     float main_meter[2];
+    SynthChannelLevels* channel_levels_tap;  // null unless an offline render meters the channels
+    // The fader after each channel strip, before its sends: 1 passes the strip's output untouched.
+    // A change glides from channel_gain to channel_gain_target over the next frame.
+    float channel_gain[synth_channel_count];
+    float channel_gain_target[synth_channel_count];
 };
 
 static_assert(sizeof(SynthState) <= 3u * 1024u * 1024u, "the tune player reserves 3 MiB for the synthesizer");

@@ -1,8 +1,8 @@
-// Runs the voice filters and DC blockers of many voices side by side, four voices per vector and all
-// groups within one pass over the samples. Each of these blocks is one long chain of dependent
-// operations per voice, so a voice at a time leaves the processor waiting on latency; side by side the
-// voices' chains overlap. Every lane performs exactly the operations of voice_filter_process and
-// dc_blocker_process in the same order, so the results are identical bit for bit.
+// Runs the voice filters and DC blockers of many voices side by side, one voice per lane and all groups
+// within one pass over the samples. Each of these blocks is one long chain of dependent operations per
+// voice, so a voice at a time leaves the processor waiting on latency; side by side the voices' chains
+// overlap. Every lane performs exactly the operations of voice_filter_process and dc_blocker_process in
+// the same order, so the results are identical bit for bit at every width (lane_width.h).
 #pragma once
 
 #include <cstdint>
@@ -27,23 +27,16 @@ struct DcLaneJob {
 };
 
 inline constexpr uint32_t max_lane_jobs = 64;
+inline constexpr uint32_t max_passes = 4;
 
-// Runs every job over n samples (n at most max_frame_length, count at most max_lane_jobs). Jobs must not
-// share buffers: each reads and writes only its own. width: 4 or 8 (8 only where lane_width_best is 8).
-void voice_filters_run_lanes(const FilterLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());
 // Several filter passes, one after the other: a pass may read what an earlier pass has written (the
 // serial second filter reads the first's output; the parallel second filter reads the oscillators' sum
-// before the first filter replaces it). Within a pass jobs share no buffers. At most three passes, each
-// of at most max_lane_jobs jobs.
+// before the first filter replaces it). Within a pass jobs share no buffers. At most max_passes passes,
+// each of at most max_lane_jobs jobs.
 struct FilterLanePass {
     const FilterLaneJob* jobs;
     uint32_t count;
 };
-
-void voice_filter_passes_run_lanes(const FilterLanePass* passes, uint32_t pass_count, uint32_t n,
-                                   uint32_t width = lane_width_best());
-void dc_blockers_run_lanes(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n,
-                           uint32_t width = lane_width_best());
 
 // One noise oscillator (mode 4) rendering n samples into its voice's buffer (adding, or multiplying
 // with the ring bit). The state-variable step of the noise filter is a chain like the voice filters'.
@@ -52,37 +45,29 @@ struct NoiseLaneJob {
     float* buffer;
 };
 
-void noise_oscillators_run_lanes(const NoiseLaneJob* jobs, uint32_t count, uint32_t n,
-                                 uint32_t width = lane_width_best());
-
-// The first half of voice_mix for one voice: buffer (n samples of the voice's output) is replaced by
-// what the voice adds to the left side, y x pan left + 2^-18, and right receives y x pan right + 2^-18,
-// with y = sample x the ramped volume; the voice's current volume ends where voice_mix leaves it.
-// Adding buffer and right into the channel in voice order then completes voice_mix exactly.
-struct MixLaneJob {
-    VoiceState* voice;
-    float* buffer;
-    float* right;
-};
-
-void voice_mix_gains_run_lanes(const MixLaneJob* jobs, uint32_t count, uint32_t n, uint32_t width = lane_width_best());
-
-// dc_blocker_process and then the first half of voice_mix (as voice_mix_gains_run_lanes) for each job in
-// one pass: buffer holds the voice's output before its DC blocker and receives its left contributions.
-struct DcMixLaneJob {
+// dc_blocker_process and then the volume ramp of voice_mix for each job in one pass: buffer holds the
+// voice's output before its DC blocker and receives y x the ramped volume, y the DC blocker's output;
+// the voice's current volume ends where voice_mix leaves it. pan_into_channel completes voice_mix.
+struct DcRampLaneJob {
     DcBlocker* blocker;
     VoiceState* voice;
     float* buffer;
-    float* right;
 };
 
-void voice_dc_mix_run_lanes(const DcMixLaneJob* jobs, uint32_t count, float pole, uint32_t n,
-                            uint32_t width = lane_width_best());
+// The blocks of one width. Every call runs n samples (at most max_frame_length) of count jobs (at most
+// max_lane_jobs) that share no buffers: each reads and writes only its own.
+struct VoiceLanes {
+    void (*filters)(const FilterLaneJob* jobs, uint32_t count, uint32_t n);
+    void (*filter_passes)(const FilterLanePass* passes, uint32_t pass_count, uint32_t n);
+    void (*dc_blockers)(const DcLaneJob* jobs, uint32_t count, float pole, uint32_t n);
+    void (*noise_oscillators)(const NoiseLaneJob* jobs, uint32_t count, uint32_t n);
+    void (*dc_ramp)(const DcRampLaneJob* jobs, uint32_t count, float pole, uint32_t n);
+    // distortion_process for a voice, with the overdrive and clip modes computed a vector at a time.
+    void (*distortion)(Distortion& distortion, float* buffer, uint32_t n);
+    // The rest of voice_mix: n ramped samples of a voice (as dc_ramp leaves them) panned and added into
+    // the channel's n interleaved pairs; the channel adds its voices in voice order, as voice_mix does.
+    void (*pan_into_channel)(const float* ramped, float pan_left, float pan_right, float* channel, uint32_t n);
+};
 
-// distortion_process for a voice, with the overdrive and clip modes computed several samples at a time.
-void voice_distortion_run_lanes(Distortion& distortion, float* buffer, uint32_t n, uint32_t width = lane_width_best());
-
-// The second half of voice_mix: n samples of a voice's left and right contributions (as the mix gains
-// leave them) added into the channel's n interleaved pairs.
-void voice_add_into_channel_run_lanes(const float* left, const float* right, float* channel, uint32_t n,
-                                      uint32_t width = lane_width_best());
+// The build of width lanes; width must be supported (lane_width_supported).
+const VoiceLanes& voice_lanes(uint32_t width = lane_width_best());

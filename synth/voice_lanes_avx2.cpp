@@ -1,9 +1,10 @@
 // The eight-lane build of the side-by-side voice blocks, for processors with AVX2 (chosen at run time
-// by voice_lanes.cpp). No FMA: every product and sum is rounded on its own, as in the one-voice blocks.
+// through voice_lanes). No FMA: every product and sum is rounded on its own, as in the one-voice blocks.
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 #include <cstring>
+#include <utility>
 
 #include "synth/numeric.h"
 #include "synth/rate_constants.h"

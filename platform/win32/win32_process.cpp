@@ -180,6 +180,13 @@ std::string find_program_on_path(const char* name) {
 }
 
 int processor_count() {
+    // The processors of the process's affinity mask (its processor group's), as on Linux.
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+        int n = 0;
+        for (; process_mask != 0; process_mask &= process_mask - 1) ++n;
+        return n;
+    }
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;

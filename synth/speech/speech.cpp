@@ -75,6 +75,14 @@ void speech_controller(SpeechSynth* speech, uint32_t number, uint32_t value) {
             const char* text = speech->texts[value] ? speech->texts[value] : empty_text;
             speech->text_start = text;
             speech->text_position = text;
+            if (*text == '!') {
+                // Waiting starts now, not at the next frame: a note-on of the same tick, which the
+                // player sends after the controllers, is the one the text waits for.
+                speech->wait_flag = 1;
+                speech->text_position = text + 1;
+                speech->steps_left = 0;
+                speech->frame_counter = 0;
+            }
         } else {
             // Value 63 would mean 0 frames per step: a step would never end and the glide position
             // would divide by zero. The slowest meaningful rate, 1, is used instead.

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "synth/lane_width.h"
 #include "synth_test_support.h"
 
 using namespace synth_test;
@@ -31,8 +33,13 @@ struct Scene {
     const char* speech_text = nullptr;
 };
 
-std::vector<float> render_scene(const Scene& scene) {
+// lane_width: the voices' lanes per vector; strip_lane_width the strips' (0: one strip at a time); by
+// default each chosen per frame as a new instance does.
+std::vector<float> render_scene(const Scene& scene, uint32_t lane_width = lane_width_automatic,
+                                uint32_t strip_lane_width = lane_width_automatic) {
     Instance synth(scene.patches, scene.rate, scene.globals);
+    synth.state->lane_width = lane_width;
+    synth.state->strip_lane_width = strip_lane_width;
     const char* texts[64] = {scene.speech_text};
     if (scene.speech_text) speech_set_texts(synth.state.get(), texts);
     std::vector<float> out(2 * static_cast<size_t>(scene.length));
@@ -329,6 +336,26 @@ TEST(Golden, ScenesMatchStoredReferences) {
             const std::string saved = std::string(scene.name) + ".actual.f32";
             write_floats(saved, actual);
             ADD_FAILURE() << "actual output saved as " << saved;
+        }
+    }
+}
+
+TEST(Golden, EveryLaneWidthRendersEverySceneToTheSameBits) {
+    // The references allow for other compilers' rounding of the set-up; on one build every width must
+    // agree to the bit with the plainest way through (four lanes, one strip at a time).
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const std::vector<float> plain = render_scene(scene, 4, 0);
+        for (uint32_t width : lane_widths) {
+            if (!lane_width_supported(width)) continue;
+            const std::vector<float> wide = render_scene(scene, width, width);
+            ASSERT_EQ(wide.size(), plain.size());
+            size_t first_difference = 0;
+            while (first_difference < wide.size() &&
+                   std::memcmp(&wide[first_difference], &plain[first_difference], sizeof(float)) == 0)
+                ++first_difference;
+            EXPECT_EQ(first_difference, wide.size()) << "width " << width << " differs from sample "
+                                                     << first_difference / 2;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "synth/numeric.h"
@@ -34,6 +36,33 @@ TEST(Numeric, FastSineFollowsSineOverSeveralCycles) {
     }
     EXPECT_LT(worst, 2e-4f);  // negative arguments included
     EXPECT_EQ(fast_sine(0.0f), 0.0f);
+}
+
+TEST(Numeric, RemainderOfTwoPiIsTheLibrarysFmodToTheBit) {
+    auto same = [](float x) {
+        const float expected = std::fmod(x, two_pi_float), actual = remainder_two_pi(x);
+        if (std::isnan(expected) && std::isnan(actual)) return true;
+        return std::memcmp(&expected, &actual, sizeof(float)) == 0;
+    };
+    // A spread of every size and sign: each 509th bit pattern.
+    for (uint64_t bits = 0; bits < (1ull << 32); bits += 509) {
+        const float x = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        ASSERT_TRUE(same(x)) << x;
+    }
+    // Around the multiples of 2 pi, where the quotient's estimate can be one off and the remainder is 0
+    // or nearly 2 pi, up to the largest size computed in double.
+    for (double k = 1; k * two_pi_float < 2147483648.0; k = k < 4096 ? k + 1 : std::floor(k * 1.0007)) {
+        const float near = static_cast<float>(k * two_pi_float);
+        for (int32_t step = -3; step <= 3; ++step) {
+            const float x = std::bit_cast<float>(std::bit_cast<uint32_t>(near) + step);
+            ASSERT_TRUE(same(x)) << x;
+            ASSERT_TRUE(same(-x)) << -x;
+        }
+    }
+    for (float x : {0.0f, -0.0f, two_pi_float, -two_pi_float, 2147483520.0f, -2147483648.0f, 2147483648.0f,
+                    1e-45f, -1e-45f, INFINITY, -INFINITY, NAN})
+        EXPECT_TRUE(same(x)) << x;
+    EXPECT_TRUE(std::signbit(remainder_two_pi(-2.0f * two_pi_float)));  // -0, as fmod gives
 }
 
 TEST(Numeric, RateConstantsPerSampleRate) {

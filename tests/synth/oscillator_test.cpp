@@ -261,12 +261,14 @@ TEST(Oscillator, ParametersGivePitchColourAndIncrementLimit) {
 }
 
 TEST(Oscillator, VectorLoopsMatchOneSampleAtATime) {
-    std::vector<uint32_t> widths = {4};
-    if (lane_width_best() == 8) widths.push_back(8);
+    std::vector<uint32_t> widths;
+    for (uint32_t w : lane_widths)
+        if (lane_width_supported(w)) widths.push_back(w);
+    const int vector_modes[] = {osc_triangle_saw, osc_pulse, osc_sine, osc_fm_sine};
     std::mt19937 random(99);
-    for (int trial = 0; trial < 3000 * static_cast<int>(widths.size()); ++trial) {
+    for (int trial = 0; trial < 4000 * static_cast<int>(widths.size()); ++trial) {
         const uint32_t width = widths[trial % widths.size()];
-        const int mode = 1 + trial % 3;
+        const int mode = vector_modes[trial % 4];
         Oscillator a = make_osc(mode, 0.5f + (random() % 100) / 100.0f, random(), random() >> (trial % 13),
                                 trial % 17 == 0 ? 0u : static_cast<uint32_t>(random()));
         a.ring = trial % 5 == 0;
@@ -274,6 +276,13 @@ TEST(Oscillator, VectorLoopsMatchOneSampleAtATime) {
         const uint32_t n = 1 + random() % 140;
         float x[140], y[140];
         for (uint32_t i = 0; i < n; ++i) x[i] = y[i] = (static_cast<int32_t>(random() % 200) - 100) / 100.0f;
+        if (trial % 7 == 3) {
+            // FM from content far out of the usual range: remainders of large multiples of 2 pi, and the
+            // sizes (2^31 and up, infinite, NaN) that the vector loop hands to fmod lane by lane.
+            const float far[] = {-3.0e4f, 1.0e8f, -4.0e8f, 1.5e9f, 3.0e9f, -1.0e20f, INFINITY, -INFINITY, NAN, -0.5f};
+            for (uint32_t i = 0; i < n; ++i)
+                if (random() % 3 == 0) x[i] = y[i] = far[random() % 10];
+        }
         oscillator_render_lanes(a, x, n, nullptr, nullptr, width);
         oscillator_render_one_by_one(b, y, n, nullptr, nullptr);
         ASSERT_EQ(a.phase, b.phase);

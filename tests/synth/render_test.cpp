@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -289,12 +290,14 @@ TEST(Render, StripsSideBySideGiveTheOutputOfOneStripAtATime) {
     both[patch_channel_params_offset + cp_aux_b_receive] = 60;
     both[patch_channel_params_offset + cp_aux_a_send] = 80;
     const std::vector<std::vector<uint8_t>> patches = {busy(5), send_a, busy(6), receive_a, send_b, reads_b, both, busy(7)};
-    std::vector<uint32_t> widths = {0, 4};
-    if (lane_width_best() == 8) widths.push_back(8);
+    std::vector<uint32_t> widths = {0};
+    for (uint32_t w : lane_widths)
+        if (lane_width_supported(w)) widths.push_back(w);
     std::vector<std::vector<float>> outputs;
     for (uint32_t width : widths) {
         Instance synth(patches);
         synth.state->strip_lane_width = width;
+        synth.state->lane_width = width == 0 ? 4 : width;  // the voices side by side at each width too
         for (uint8_t ch = 0; ch < 10; ++ch) {
             // Channels 0..9 on programs 0..7 (8 and 9 repeat 0 and 1).
             synth.events({static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(ch % 8),
@@ -311,6 +314,51 @@ TEST(Render, StripsSideBySideGiveTheOutputOfOneStripAtATime) {
         SCOPED_TRACE(testing::Message() << "width " << widths[w]);
         for (size_t i = 0; i < outputs[0].size(); ++i) ASSERT_EQ(outputs[w][i], outputs[0][i]) << i;
     }
+}
+
+TEST(Render, VoicesSideBySideGiveWhatOneVoiceAtATimeGives) {
+    // The same voices twice: once side by side, once through voice_render one at a time, which every
+    // voice that reads an aux bus takes. Oscillator 1 reads the silent aux bus A at volume 0 in the
+    // second set: it writes +0 into the cleared buffer, so only the path differs. Every filter routing,
+    // filter kinds and distortion modes, the filter-mode distortion among them.
+    auto patch = [](uint8_t variant, bool through_bus) {
+        std::vector<uint8_t> p = plain_patch();
+        p[vp_osc1_mode] = through_bus ? osc_aux_a : osc_off;
+        p[vp_osc1_mode + 5] = 0;
+        p[vp_osc1_mode + osc_param_stride] = static_cast<uint8_t>(variant % 2 ? osc_pulse : osc_triangle_saw);
+        p[vp_osc1_mode + osc_param_stride + 5] = 100;
+        p[vp_osc1_mode + 2 * osc_param_stride] = static_cast<uint8_t>(variant % 3 ? osc_fm_sine : osc_noise);
+        p[vp_osc1_mode + 2 * osc_param_stride + 5] = 90;
+        p[vp_filter1_mode] = static_cast<uint8_t>(1 + variant % 7);
+        p[vp_filter1_cutoff] = static_cast<uint8_t>(50 + 9 * variant);
+        p[vp_filter1_resonance] = 70;
+        p[vp_filter2_mode] = static_cast<uint8_t>(7 - variant % 7);
+        p[vp_filter2_mode + 1] = 90;
+        p[vp_filter2_mode + 2] = 40;
+        p[vp_filter_routing] = static_cast<uint8_t>(variant % 3);
+        const uint8_t distortion_modes[] = {1, 2, 3, 4, 5, 7, 10, 0};
+        p[vp_distortion_mode] = distortion_modes[variant % 8];
+        p[vp_distortion_drive] = 50;
+        p[vp_distortion_x] = 80;
+        p[vp_distortion_y] = 60;
+        return p;
+    };
+    std::vector<std::vector<uint8_t>> side_by_side, one_at_a_time;
+    for (uint8_t v = 0; v < 8; ++v) {
+        side_by_side.push_back(patch(v, false));
+        one_at_a_time.push_back(patch(v, true));
+    }
+    std::vector<float> outputs[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        Instance synth(pass == 0 ? side_by_side : one_at_a_time);
+        for (uint8_t ch = 0; ch < 8; ++ch)
+            synth.events({static_cast<uint8_t>(0xC0 | ch), ch, static_cast<uint8_t>(0x90 | ch),
+                          static_cast<uint8_t>(36 + 5 * ch), 0x64, static_cast<uint8_t>(43 + 5 * ch), 0x50});
+        outputs[pass] = synth.render(128 * 20 + 31);
+    }
+    ASSERT_GT(sum_of_squares(outputs[0], 0, outputs[0].size()), 1.0);
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(outputs[1][i]), std::bit_cast<uint32_t>(outputs[0][i])) << i;
 }
 
 TEST(Render, ChannelSettingsKeptWhileTheirParametersStayGiveWhatSettingThemEveryFrameGives) {

@@ -16,11 +16,12 @@ RateConstants rate_44100() {
     return k;
 }
 
-// Four lanes always, eight as well where the processor has them.
+// Four lanes always, eight and sixteen as well where the processor has them.
 std::vector<uint32_t> widths() {
-    std::vector<uint32_t> w = {4};
-    if (lane_width_best() == 8) w.push_back(8);
-    return w;
+    std::vector<uint32_t> supported;
+    for (uint32_t w : lane_widths)
+        if (lane_width_supported(w)) supported.push_back(w);
+    return supported;
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ TEST(VoiceLanes, FiltersMatchTheOneVoiceFilterBitForBit) {
                 jobs[j] = {&lane_filters[j], lane_in[j].data(), in_place ? lane_in[j].data() : lane_out[j].data()};
             }
             for (int frame = 0; frame < 3; ++frame) {  // states carried over frames
-                voice_filters_run_lanes(jobs.data(), count, n, width);
+                voice_lanes(width).filters(jobs.data(), count, n);
                 for (uint32_t j = 0; j < count; ++j) {
                     float* out = j % 3 == 0 ? plain_in[j].data() : plain_out[j].data();
                     voice_filter_process(plain_filters[j], plain_in[j].data(), out, n);
@@ -107,7 +108,7 @@ TEST(VoiceLanes, FilterPassesRunTogetherMatchThePassesOneAfterTheOther) {
             const FilterLanePass passes[3] = {{parallel.data(), static_cast<uint32_t>(parallel.size())},
                                               {first.data(), count},
                                               {serial.data(), static_cast<uint32_t>(serial.size())}};
-            voice_filter_passes_run_lanes(passes, 3, n, width);
+            voice_lanes(width).filter_passes(passes, 3, n);
             for (uint32_t j = 0; j < count; ++j) {
                 float* b = plain_work[j].data();
                 const uint32_t routing = all_serial ? 1 : j % 3;
@@ -139,7 +140,7 @@ TEST(VoiceLanes, DcBlockersMatchTheOneVoiceBlockerBitForBit) {
                 plain[j] = lane[j];
                 jobs[j] = {&lane_blockers[j], lane[j].data()};
             }
-            dc_blockers_run_lanes(jobs.data(), count, rate.dc_pole, 140, width);
+            voice_lanes(width).dc_blockers(jobs.data(), count, rate.dc_pole, 140);
             for (uint32_t j = 0; j < count; ++j) {
                 dc_blocker_process(plain_blockers[j], rate.dc_pole, plain[j].data(), 140);
                 ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 140 * sizeof(float))) << j;
@@ -172,7 +173,7 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
                 jobs[j] = {&lane_osc[j], lane[j].data()};
             }
             for (int frame = 0; frame < 2; ++frame) {
-                noise_oscillators_run_lanes(jobs.data(), count, 139, width);
+                voice_lanes(width).noise_oscillators(jobs.data(), count, 139);
                 for (uint32_t j = 0; j < count; ++j) {
                     oscillator_render(plain_osc[j], plain[j].data(), 139, nullptr, nullptr);
                     ASSERT_EQ(0, std::memcmp(lane[j].data(), plain[j].data(), 139 * sizeof(float))) << width << " " << count << " " << j;
@@ -183,44 +184,14 @@ TEST(VoiceLanes, NoiseOscillatorsMatchTheOneVoiceOscillatorBitForBit) {
     }
 }
 
-TEST(VoiceLanes, MixGainsThenChannelSumMatchVoiceMixBitForBit) {
-    for (uint32_t width : widths()) {
-        const uint32_t count = 11, n = 139;
-        std::vector<VoiceState> lane_voices(count), plain_voices(count);
-        std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
-        std::vector<MixLaneJob> jobs(count);
-        for (uint32_t j = 0; j < count; ++j) {
-            VoiceState& v = lane_voices[j];
-            v = VoiceState{};
-            v.current_volume = 0.05f * j;
-            v.volume_step = (0.3f - 0.02f * j) / 128.0f;
-            v.pan_left = std::sqrt(1.0f - j / 12.0f);
-            v.pan_right = std::sqrt(j / 12.0f);
-            plain_voices[j] = v;
-            left[j].resize(n);
-            for (uint32_t i = 0; i < n; ++i) left[j][i] = std::sin(0.1f * (i + 7 * j));
-            jobs[j] = {&lane_voices[j], left[j].data(), right[j].data()};
-        }
-        const std::vector<std::vector<float>> outputs = left;
-        voice_mix_gains_run_lanes(jobs.data(), count, n, width);
-        std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
-        for (uint32_t j = 0; j < count; ++j) {
-            voice_add_into_channel_run_lanes(left[j].data(), right[j].data(), lane_channel.data(), n, width);
-            voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
-            EXPECT_EQ(lane_voices[j].current_volume, plain_voices[j].current_volume) << width << " " << j;
-        }
-        ASSERT_EQ(0, std::memcmp(lane_channel.data(), plain_channel.data(), 2 * n * sizeof(float))) << width;
-    }
-}
-
-TEST(VoiceLanes, DcBlockerAndMixInOnePassMatchTheOneVoiceBlocksBitForBit) {
+TEST(VoiceLanes, DcBlockerAndRampThenPanMatchTheOneVoiceBlocksBitForBit) {
     const RateConstants rate = rate_44100();
     for (uint32_t width : widths()) {
         for (uint32_t n : {3u, 128u, 139u}) {
             const uint32_t count = 13;
             std::vector<VoiceState> lane_voices(count), plain_voices(count);
-            std::vector<std::vector<float>> left(count), right(count, std::vector<float>(n));
-            std::vector<DcMixLaneJob> jobs(count);
+            std::vector<std::vector<float>> ramped(count);
+            std::vector<DcRampLaneJob> jobs(count);
             for (uint32_t j = 0; j < count; ++j) {
                 VoiceState& v = lane_voices[j];
                 v = VoiceState{};
@@ -230,18 +201,16 @@ TEST(VoiceLanes, DcBlockerAndMixInOnePassMatchTheOneVoiceBlocksBitForBit) {
                 v.pan_left = std::sqrt(1.0f - j / 14.0f);
                 v.pan_right = std::sqrt(j / 14.0f);
                 plain_voices[j] = v;
-                left[j].resize(n);
-                for (uint32_t i = 0; i < n; ++i) left[j][i] = 0.5f + std::sin(0.13f * (i + 5 * j));
-                jobs[j] = {&lane_voices[j].dc_blocker, &lane_voices[j], left[j].data(), right[j].data()};
+                ramped[j].resize(n);
+                for (uint32_t i = 0; i < n; ++i) ramped[j][i] = 0.5f + std::sin(0.13f * (i + 5 * j));
+                jobs[j] = {&lane_voices[j].dc_blocker, &lane_voices[j], ramped[j].data()};
             }
-            std::vector<std::vector<float>> outputs = left;
-            voice_dc_mix_run_lanes(jobs.data(), count, rate.dc_pole, n, width);
+            std::vector<std::vector<float>> outputs = ramped;
+            voice_lanes(width).dc_ramp(jobs.data(), count, rate.dc_pole, n);
             std::vector<float> lane_channel(2 * n, 0.125f), plain_channel(2 * n, 0.125f);
             for (uint32_t j = 0; j < count; ++j) {
-                for (uint32_t i = 0; i < n; ++i) {
-                    lane_channel[2 * i] += left[j][i];
-                    lane_channel[2 * i + 1] += right[j][i];
-                }
+                voice_lanes(width).pan_into_channel(ramped[j].data(), lane_voices[j].pan_left, lane_voices[j].pan_right,
+                                                    lane_channel.data(), n);
                 dc_blocker_process(plain_voices[j].dc_blocker, rate.dc_pole, outputs[j].data(), n);
                 voice_mix(plain_voices[j], outputs[j].data(), plain_channel.data(), n);
                 SCOPED_TRACE(testing::Message() << "width " << width << " n " << n << " voice " << j);
@@ -272,7 +241,7 @@ TEST(VoiceLanes, OverdriveAndClipMatchTheDistortionBlockBitForBit) {
                 distortion_set_parameters(lanes, p, rate);
                 plain = lanes;
                 std::vector<float> a = input, b = input;
-                voice_distortion_run_lanes(lanes, a.data(), static_cast<uint32_t>(a.size()), width);
+                voice_lanes(width).distortion(lanes, a.data(), static_cast<uint32_t>(a.size()));
                 distortion_process(plain, b.data(), static_cast<uint32_t>(b.size()));
                 for (size_t i = 0; i < a.size(); ++i) {
                     if (std::isnan(a[i]) && std::isnan(b[i])) continue;

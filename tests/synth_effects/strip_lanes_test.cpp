@@ -68,9 +68,8 @@ struct StripSet {
 
 TEST(StripLanes, MatchOneStripAtATimeBitForBit) {
     const RateConstants rates = rates_at(44100);
-    std::vector<uint32_t> widths = {4};
-    if (lane_width_best() == 8) widths.push_back(8);
-    for (uint32_t width : widths) {
+    for (uint32_t width : lane_widths) {
+        if (!lane_width_supported(width)) continue;
         StripSet plain, lanes;
         std::vector<std::vector<float>> expected(strips), actual(strips);
         for (uint32_t s = 0; s < strips; ++s) {
@@ -88,7 +87,7 @@ TEST(StripLanes, MatchOneStripAtATimeBitForBit) {
                 jobs[s] = {lanes.states[s].get(), actual[s].data() + 2 * start, level + 2 * max_frame_length,
                            level + 3 * max_frame_length};
             }
-            channel_strips_run_lanes(jobs, strips, rates, n, width);
+            strip_lanes(width).strips(jobs, strips, rates, n);
             start += n;
         }
         for (uint32_t s = 0; s < strips; ++s) {
@@ -109,9 +108,8 @@ TEST(StripLanes, MatchOneStripAtATimeBitForBit) {
 }
 
 TEST(StripLanes, MetersMatchUpdateMeterInBothModes) {
-    std::vector<uint32_t> widths = {4};
-    if (lane_width_best() == 8) widths.push_back(8);
-    for (uint32_t width : widths) {
+    for (uint32_t width : lane_widths) {
+        if (!lane_width_supported(width)) continue;
         for (uint32_t mode : {0u, 1u}) {
             for (uint32_t n : {1u, 7u, 128u, 139u}) {
                 const uint32_t count = 11;
@@ -127,7 +125,7 @@ TEST(StripLanes, MetersMatchUpdateMeterInBothModes) {
                     jobs[j] = {nullptr, pairs[j].data(), nullptr, nullptr};
                     meters[j] = lane_meters[j].data();
                 }
-                channel_meters_run_lanes(jobs, meters, count, mode, n, width);
+                strip_lanes(width).meters(jobs, meters, count, mode, n);
                 for (uint32_t j = 0; j < count; ++j) {
                     update_meter(plain_meters[j].data(), mode, pairs[j].data(), n);
                     EXPECT_EQ(lane_meters[j][0], plain_meters[j][0]) << width << " " << mode << " " << n << " " << j;

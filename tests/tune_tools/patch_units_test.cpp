@@ -137,6 +137,8 @@ TEST(PatchUnits, ValuesOutOfReachNameTheRangeAndWrongUnitsAreRefused) {
         {"lfo1.rate = 100Hz", "x.patch:2: lfo1.rate = 100Hz: lfo1.rate is out of reach: the synthesizer reaches 0.0841 Hz to 81.6 Hz at 44100 Hz"},
         {"env1.attack = 5Hz", "x.patch:2: env1.attack = 5Hz: env1.attack takes ms or s or a note length such as 1/8"},
         {"pan = 3dB", "x.patch:2: pan = 3dB: pan takes no unit (0 to 127)"},
+        {"osc1.volume = -5 dB", "x.patch:2: osc1.volume = -5 dB: the unit follows its number without a blank (-5dB)"},
+        {"filter1.cutoff = 3khz", "x.patch:2: filter1.cutoff = 3khz: filter1.cutoff writes the unit as kHz (units are ms, s, Hz, kHz, dB, st and ct, as written)"},
         {"env1.sustain = +3dB", "x.patch:2: env1.sustain = +3dB: env1.sustain is out of reach: the synthesizer reaches -42.1 dB to -0.1 dB at 44100 Hz"},
     };
     for (const auto& [line, message] : refused) {
@@ -154,6 +156,14 @@ TEST(PatchUnits, WrittenPitchWarning) {
     saw.params[vp_osc1_mode] = 1;
     EXPECT_EQ(written_pitch_warning(saw, 44100),
               "a written A4 sounds at 220.0 Hz with transpose = 64; transpose = 76 makes written notes sound (A4 = 440 Hz)");
+    saw.params[vp_transpose] = 60;  // the suggestion is the transpose that makes A4 440 Hz, not this one + 12
+    EXPECT_EQ(written_pitch_warning(saw, 44100),
+              "a written A4 sounds at 174.6 Hz with transpose = 60; transpose = 76 makes written notes sound (A4 = 440 Hz)");
+    saw.params[vp_transpose] = 64;
+    saw.params[vp_osc1_mode + 2] = 59;  // the oscillator itself 5 semitones down
+    EXPECT_EQ(written_pitch_warning(saw, 44100),
+              "a written A4 sounds at 164.8 Hz with transpose = 64; transpose = 81 makes written notes sound (A4 = 440 Hz)");
+    saw.params[vp_osc1_mode + 2] = 64;
     saw.params[vp_transpose] = 76;
     EXPECT_EQ(written_pitch_warning(saw, 44100), "");
     EXPECT_NEAR(written_key_hz(saw, 0, 69, 44100), 440.0, 0.01);

@@ -51,6 +51,20 @@ TEST(StudioCommands, RenderSoloMuteBarsAndStems) {
     EXPECT_EQ(wav(dir + "/stems/mix.wav").values, mix.values);
     ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/kick.wav", "--solo", "10"}).code, 0);
     EXPECT_EQ(wav(dir + "/kick.wav").values, wav(dir + "/stems/10-kick.wav").values);
+    ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/lead.wav", "--solo", "1"}).code, 0);
+    EXPECT_EQ(wav(dir + "/lead.wav").values, wav(dir + "/stems/01-lead.wav").values);
+
+    // The stems add up to the mix (the demo's globals leave the main compressor off and nothing reaches
+    // the limit): each is rounded to 16 bits on its own, so the sum is off by at most half a value per stem.
+    std::vector<int> sum(mix.values.size(), 0);
+    for (const std::string& f : files)
+        if (f != "mix.wav") {
+            const WavData stem = wav(dir + "/stems/" + f);
+            for (size_t i = 0; i < sum.size() && i < stem.values.size(); ++i) sum[i] += stem.values[i];
+        }
+    int worst = 0;
+    for (size_t i = 0; i < sum.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix.values[i]));
+    EXPECT_LE(worst, 2) << "the stems do not add up to the mix";
     ASSERT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/none.wav", "--mute", "1,2,10,16"}).code, 0);
     EXPECT_EQ(peak(wav(dir + "/none.wav")), 0);
     EXPECT_GT(peak(wav(dir + "/kick.wav")), 1000);
@@ -74,13 +88,66 @@ TEST(StudioCommands, RenderSoloMuteBarsAndStems) {
     EXPECT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/x.wav", "--bars", "9"}).code, 1);
 }
 
+std::string report_line(const std::string& report, const std::string& name) {
+    const size_t at = report.find("\n  " + name + " ");
+    return at == std::string::npos ? "" : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+}
+
+// One render makes the mix and its channel meters: a channel's line is what it adds to the mix,
+// the same as when it plays alone. What cannot be rendered as asked is refused before anything is
+// written, and a stems folder that cannot be written leaves the -o file as it was.
+TEST(StudioCommands, RenderMetersChannelsInOnePassAndRefusesBeforeWriting) {
+    const std::string dir = scratch_dir("one_pass");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    const Result all = run({"render", dir + "/demo.bin", "-o", dir + "/mix.wav"});
+    ASSERT_EQ(all.code, 0) << all.err;
+    EXPECT_NE(all.out.find("rendered 1 time in"), std::string::npos) << all.out;
+    const Result kick = run({"render", dir + "/demo.bin", "-o", dir + "/kick.wav", "--solo", "10"});
+    ASSERT_EQ(kick.code, 0) << kick.err;
+    EXPECT_NE(report_line(all.out, "ch 10"), "");
+    EXPECT_EQ(report_line(all.out, "ch 10"), report_line(kick.out, "ch 10")) << all.out << kick.out;
+    EXPECT_EQ(report_line(kick.out, "ch 1"), "");
+
+    const struct {
+        std::vector<std::string> options;
+        const char* message;
+    } refused[] = {
+        {{"--bars", "2-20"}, "the song has bars 0 to 3, not bar 20"},
+        {{"--bars", "4"}, "the song has bars 0 to 3, not bar 4"},
+        {{"--solo", "9"}, "--solo 9: no notes on that channel"},
+        {{"--solo", "3,10"}, "--solo 3: no notes on that channel"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = {"render", dir + "/demo.bin", "-o", dir + "/refused.wav"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1) << c.options[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir + "/refused.wav")) << c.options[1];
+    }
+
+    write_text(dir + "/old.wav", "old");
+    write_text(dir + "/not_a_folder", "x");
+    const Result stems = run({"render", dir + "/demo.bin", "-o", dir + "/old.wav", "--stems", dir + "/not_a_folder"});
+    EXPECT_EQ(stems.code, 1);
+    std::string text, error;
+    ASSERT_TRUE(read_text_file(dir + "/old.wav", text, error));
+    EXPECT_EQ(text, "old");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 TEST(StudioCommands, EveryCommandTakesHelp) {
-    for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract", "report"}) {
+    for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract", "report",
+                                "patches", "audition"}) {
         const Result r = run({command, "--help"});
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: driftwane-tune ") + command + " ", 0), 0u) << r.out;
         EXPECT_TRUE(r.err.empty()) << r.err;
     }
+    // play's keys, all 16 channels and the solo among them.
+    for (const char* key : {"+1 to +6", "s CHANNEL", "g BAR Enter", "r4 r8"})
+        EXPECT_NE(run({"play", "--help"}).out.find(key), std::string::npos) << key;
 }
 
 // A file that plays on channel 16 with program 5: by default it stays the speech channel and is
@@ -187,6 +254,87 @@ TEST(StudioCommands, ImportMidiTakesTheSoundsOfASong) {
         EXPECT_EQ(again.program_names, first.program_names) << sounds;
         for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(again.channels[c], first.channels[c]) << c;
     }
+}
+
+// Patches by name: the library with its descriptions, a song's programs and where each comes from,
+// a mistyped name answered with the nearest ones, and a song of library patches alone as the sounds
+// of a MIDI import.
+TEST(StudioCommands, PatchesByName) {
+    const std::string dir = scratch_dir("patches_by_name");
+    Result r = run({"patches"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  kick         a sine that falls two octaves"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  voice        "), std::string::npos) << r.out;
+    r = run({"patches", example("demo.song")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  1    bass         two saws an octave apart"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[1-bass.patch]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the starter library adds, by name:\n"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"patches", example("demo.song"), "extra"}).code, 2);
+
+    write_text(dir + "/library.song", "channel 1 program=lead\npattern p channel 1\n0 A4/4\nbar 0: p\nend 1\n");
+    r = run({"patches", dir + "/library.song"});
+    EXPECT_NE(r.out.find("  0    lead         a pulse and a detuned saw"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[library]"), std::string::npos) << r.out;
+    ASSERT_EQ(run({"build", dir + "/library.song", "-o", dir + "/library.bin"}).code, 0);
+    ASSERT_EQ(run({"export-midi", dir + "/library.bin", "-o", dir + "/library.mid"}).code, 0);
+    r = run({"import-midi", dir + "/library.mid", "--patches", dir + "/library.song", "-o", dir + "/again.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    write_text(dir + "/typo.song", "channel 1 program=laed\npattern p channel 1\n0 A4/4\nbar 0: p\n");
+    r = run({"build", dir + "/typo.song", "-o", dir + "/typo.bin"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("found 'program=laed' (did you mean lead or pad?)"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"audition", "laed"}).code, 1);
+}
+
+// Speech: a text that waits for a note ("!...") is spoken whenever controller 4 selects it with the
+// note on the same row, not only as the song's first text; a character that is no phoneme code is
+// warned about at build.
+TEST(StudioCommands, EveryWaitingSpeechTextIsSpoken) {
+    const std::string dir = scratch_dir("speech_texts");
+    write_text(dir + "/speech.song",
+               "speech 0 \"!wiyaarb3aek\"\nspeech 1 \"!hehlow\"\nchannel 16 program=voice\n"
+               "pattern a channel 16\n0 cc4=0 A2/8\npattern b channel 16\n0 cc4=1 A2/8\n"
+               "bar 0: a\nbar 2: b\nbar 4: a\nend 6\n");
+    Result r = run({"build", dir + "/speech.song", "-o", dir + "/speech.bin"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    ASSERT_EQ(run({"render", dir + "/speech.bin", "-o", dir + "/speech.wav", "--tail", "0"}).code, 0);
+    const WavData w = wav(dir + "/speech.wav");
+    for (int b : {0, 2, 4}) {
+        WavData part;
+        part.values.assign(w.values.begin() + 2 * 84672 * b, w.values.begin() + 2 * 84672 * (b + 1));
+        EXPECT_GT(peak(part), 1000) << "bar " << b << " is silent";
+    }
+
+    write_text(dir + "/typo.song", "speech 0 \"!hehlow, wxrld\"\nchannel 16 program=voice\npattern a channel 16\n"
+                                   "0 cc4=0 A2/8\nbar 0: a\n");
+    r = run({"build", dir + "/typo.song", "-o", dir + "/typo.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("typo.song:1: speech text 0: ',' at 8 and 'x' at 11 are no phoneme codes (each is a pause); "
+                         "the codes are aa ae"),
+              std::string::npos)
+        << r.err;
+}
+
+// A one-bar pattern's rows are counted in the song's longest bar; placed in a 3/4 bar, a note on its
+// row 12 sounds in the next bar, and the build says so. A pattern that fits says nothing.
+TEST(StudioCommands, BuildWarnsOfAPatternSpillingPastAShortBar) {
+    const std::string dir = scratch_dir("spill");
+    const std::string head = "time_signature 3/4 at 1\nchannel 1 program=pluck\npattern p channel 1\n0 A4/2\n";
+    write_text(dir + "/spill.song", head + "12 C5/2\nbar 0-1: p\nend 3\n");
+    Result r = run({"build", dir + "/spill.song", "-o", dir + "/spill.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("spill.song:6: pattern p at bar 1 has notes on row 12, past the 12 rows of that bar: they sound "
+                         "in the bar after it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("at bar 0"), std::string::npos) << r.err;
+    write_text(dir + "/fits.song", head + "8 C5/2\nbar 0-1: p\nend 2\n");
+    r = run({"build", dir + "/fits.song", "-o", dir + "/fits.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
 }  // namespace

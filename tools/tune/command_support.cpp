@@ -9,7 +9,9 @@
 
 namespace tune_cli {
 
-std::string command_usage(const Command& c) { return "usage: driftwane-tune " + std::string(c.usage) + "\n"; }
+std::string command_usage(const Command& c) {
+    return "usage: driftwane-tune " + std::string(c.usage) + "\n" + (c.more ? c.more : "");
+}
 
 int fail(std::string& err, const std::string& message) {
     err += "driftwane-tune: " + message + "\n";

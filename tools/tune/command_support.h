@@ -31,6 +31,8 @@ struct Command {
     std::vector<std::string> required;
     size_t positional;
     Handler handler;
+    const char* more = nullptr;        // printed after the usage line (the keys of play)
+    size_t most_positional = 0;        // more than `positional` may follow, up to this many
 };
 
 // The command table (commands.cpp), in the order the usage lists them.
@@ -63,5 +65,7 @@ int export_midi_command(const Arguments& a, std::string& out, std::string& err);
 int import_midi_command(const Arguments& a, std::string& out, std::string& err);
 int extract_command(const Arguments& a, std::string& out, std::string& err);
 int report_command(const Arguments& a, std::string& out, std::string& err);
+int patches_command(const Arguments& a, std::string& out, std::string& err);
+int audition_command(const Arguments& a, std::string& out, std::string& err);
 
 }  // namespace tune_cli

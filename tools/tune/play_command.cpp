@@ -1,5 +1,7 @@
 #include "tools/tune/command_support.h"
 
+#include <bit>
+
 #include "song/text_lines.h"
 #include "studio/channel_selection.h"
 #include "studio/play_session.h"
@@ -28,6 +30,16 @@ int play_command(const Arguments& a, std::string&, std::string& err) {
     options.loop = a.flags.count("--loop") > 0;
     options.watch = a.flags.count("--watch") > 0;
     options.now = a.flags.count("--now") > 0;
+    options.click = a.flags.count("--click") > 0;
+    if (a.has("--keys")) {
+        uint16_t channel = 0;
+        if (!parse_channel_list(a.options.at("--keys"), channel, error) || (channel & (channel - 1)))
+            return usage_error(err, c, "--keys takes one channel, 1 to 16");
+        options.keys_channel = std::countr_zero(channel);
+    } else if (a.has("--keys-from")) {
+        return usage_error(err, c, "--keys-from goes with --keys CH");
+    }
+    if (a.has("--keys-from")) options.keys_from = a.options.at("--keys-from");
     return run_play(options);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "studio/studio_keys.h"
 #include "tools/tune/command_support.h"
 
 namespace tune_cli {
@@ -9,8 +10,10 @@ namespace tune_cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"build", "build SONG -o TUNE.bin", {"-o"}, {}, {"-o"}, 1, build_command},
-        {"play", "play SONG|TUNE.bin [--bars A-B | --from BAR] [--loop] [--solo CH] [--mute CH] [--watch [--now]]",
-         {"--bars", "--from", "--solo", "--mute"}, {"--loop", "--watch", "--now"}, {}, 1, play_command},
+        {"play",
+         "play SONG|TUNE.bin [--bars A-B | --from BAR] [--loop] [--solo CH] [--mute CH] [--click] [--watch [--now]]\n"
+         "       [--keys CH [--keys-from PORT]]   (a MIDI keyboard, JACK or ALSA, plays channel CH over the song)",
+         {"--bars", "--from", "--solo", "--mute", "--keys", "--keys-from"}, {"--loop", "--watch", "--now", "--click"}, {}, 1, play_command, studio_keys_help},
         {"dump", "dump TUNE.bin [--events]", {}, {"--events"}, {}, 1, dump_command},
         {"render",
          "render TUNE.bin -o OUT.wav [--start S | --bars A-B] [--seconds S | --tail S] [--solo CH] [--mute CH] "
@@ -21,6 +24,10 @@ const std::vector<Command>& commands() {
          "import-midi SONG.mid --patches DIR|SONG|TUNE.bin -o TUNE.bin [--speech-channel N|none] [--program-map FILE]",
          {"-o", "--patches", "--speech-channel", "--program-map"}, {}, {"-o", "--patches"}, 1, import_midi_command},
         {"extract", "extract TUNE.bin -o DIR   (the patches, globals and speech texts as text)", {"-o"}, {}, {"-o"}, 1, extract_command},
+        {"patches", "patches [SONG]   (the starter library's patches, and the programs a song plays)", {}, {}, {}, 0,
+         patches_command, nullptr, 1},
+        {"audition", "audition PATCH [NOTES...] [--watch]   (a library patch by name, or a .patch file; notes A4, C4:90, C4+E4+G4)",
+         {}, {"--watch"}, {}, 1, audition_command, nullptr, 17},
         {"report", "report OUT.wav [--tune SONG|TUNE.bin]   (levels per bar and loudness of any WAV)", {"--tune"}, {}, {}, 1,
          report_command},
     };
@@ -68,7 +75,8 @@ bool split_arguments(const Command& c, const std::vector<std::string>& args, Arg
             out.positional.push_back(a);
         }
     }
-    bool ok = out.positional.size() == c.positional;
+    bool ok = out.positional.size() == c.positional ||
+              (out.positional.size() > c.positional && out.positional.size() <= c.most_positional);
     for (const std::string& o : c.required) ok &= out.has(o);
     if (!ok) err = "driftwane-tune " + args[0] + ": wrong arguments\n" + command_usage(c);
     return ok;

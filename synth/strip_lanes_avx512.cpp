@@ -1,0 +1,19 @@
+// The sixteen-lane build of the side-by-side strip blocks, for processors with AVX-512 (chosen at run time
+// through strip_lanes). No FMA: every product and sum is rounded on its own, as in the one-strip blocks.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include <cstring>
+#include <utility>
+
+#include "synth/numeric.h"
+#include "synth/strip_lanes.h"
+#include "synth/voice_lanes.h"
+
+#pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
+namespace strip_lanes_16 {
+#define LANES 16
+#include "synth/strip_lanes_impl.inc"
+#undef LANES
+}  // namespace strip_lanes_16
+#endif
