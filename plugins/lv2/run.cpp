@@ -115,12 +115,17 @@ void apply_controller_ports(DriftwanePlugin& p) {
     }
 }
 
-// A stage whose state went non-finite shows in the output: the block is silenced and the
-// synthesizer started afresh on its bank, every channel keeping its program and controllers.
+// A stage whose state went non-finite, or is on its way there, shows in the output: the block is
+// silenced and the synthesizer started afresh on its bank, every channel keeping its program and
+// controllers. Nothing that plays stays near the bound (the main limiter holds the shipped banks
+// below 1); a runaway passes it within samples on its way to infinity.
+constexpr float runaway_bound = 1000.0f;
 void guard_output(DriftwanePlugin& p, uint32_t n) {
-    bool finite = true;
-    for (uint32_t i = 0; i < n && finite; ++i) finite = std::isfinite(p.left[i]) && std::isfinite(p.right[i]);
-    if (finite) return;
+    bool sound = true;
+    // Written so that a NaN fails the comparison too.
+    for (uint32_t i = 0; i < n && sound; ++i)
+        sound = std::fabs(p.left[i]) <= runaway_bound && std::fabs(p.right[i]) <= runaway_bound;
+    if (sound) return;
     std::fill(p.left, p.left + n, 0.0f);
     std::fill(p.right, p.right + n, 0.0f);
     ChannelSettings settings;
