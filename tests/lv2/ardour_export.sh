@@ -1,0 +1,26 @@
+#!/bin/sh
+# The shipped soundtrack's MIDI export in Ardour (Debian's ardour, headless): a session whose MIDI
+# track plays it through the plugin, exported with ardour7-export. Ardour plays the file's controllers
+# along lines from one event to the next; with every lane set to discrete it plays them as written.
+# The two exports must agree within 1 dB per 2 s window (the steps survive the lines); how far either
+# is from driftwane-tune render is printed.
+#   ardour_export.sh DRIFTWANE_TUNE LV2_DIR SONG WORK_DIR
+tune=$1 lv2=$2 song=$3 work=$4
+here=$(dirname "$0")/ardour
+for tool in ardour7-lua ardour7-export sox python3; do
+    command -v $tool >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+done
+export LV2_PATH="$lv2:/usr/lib/lv2"
+rm -rf "$work" && mkdir -p "$work" || exit 1
+"$tune" build "$song" -o "$work/soundtrack.bin" >/dev/null 2>&1 || exit 1
+"$tune" export-midi "$work/soundtrack.bin" -o "$work/soundtrack.mid" --format 0 >/dev/null 2>&1 || exit 1
+for lanes in linear discrete; do
+    SESSION_DIR="$work/$lanes" timeout 120 ardour7-lua "$here/make_session.lua" >"$work/$lanes.log" 2>&1 || { cat "$work/$lanes.log"; exit 1; }
+    seconds=$(python3 "$here/session_tool.py" place "$work/$lanes" "$work/soundtrack.mid" $lanes) || exit 1
+    timeout 300 ardour7-export -b float -o "$work/$lanes.wav" "$work/$lanes" soundtrack >>"$work/$lanes.log" 2>&1 ||
+        { tail -20 "$work/$lanes.log"; exit 1; }
+done
+"$tune" render "$work/soundtrack.bin" -o "$work/render.wav" --seconds "${seconds% s}" >/dev/null 2>&1 || exit 1
+python3 "$here/session_tool.py" compare "$work/render.wav" "$work/discrete.wav" "Ardour, lanes discrete, against the render" || true
+python3 "$here/session_tool.py" compare "$work/render.wav" "$work/linear.wav" "Ardour, lanes linear, against the render" || true
+python3 "$here/session_tool.py" compare "$work/discrete.wav" "$work/linear.wav" "Ardour, lanes linear against discrete"
