@@ -121,11 +121,13 @@ void apply_controller_ports(DriftwanePlugin& p) {
 // below 1); a runaway passes it within samples on its way to infinity.
 constexpr float runaway_bound = 1000.0f;
 void guard_output(DriftwanePlugin& p, uint32_t n) {
-    bool sound = true;
-    // Written so that a NaN fails the comparison too.
-    for (uint32_t i = 0; i < n && sound; ++i)
-        sound = std::fabs(p.left[i]) <= runaway_bound && std::fabs(p.right[i]) <= runaway_bound;
-    if (sound) return;
+    // Written so that a NaN fails the comparison too, and without an early exit, which lets the
+    // compiler take the block a vector at a time.
+    uint32_t runaway = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        runaway |= static_cast<uint32_t>(!(std::fabs(p.left[i]) <= runaway_bound)) |
+                   static_cast<uint32_t>(!(std::fabs(p.right[i]) <= runaway_bound));
+    if (!runaway) return;
     std::fill(p.left, p.left + n, 0.0f);
     std::fill(p.right, p.right + n, 0.0f);
     ChannelSettings settings;
