@@ -14,6 +14,9 @@ cmake --build build -j "$jobs"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/build_windows.sh build build-windows
 fi
+# The Debian package (about 30 s on 15 cores), which ctest's packaging_deb installs into a fresh
+# root and runs from there.
+scripts/build_package.sh build-package
 # The browser build is made and tested by ctest's web_browser (it skips without emscripten,
 # chromium, node or playwright-core).
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600

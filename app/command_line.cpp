@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/production_length.h"
 #include "gl/shell_state.h"
 
 namespace {
@@ -68,7 +69,7 @@ const char* usage_text() {
            "  --segment K/N            capture only segment K of N of the range (frame-exact), to be\n"
            "                           joined with --join; segment 1 carries the audio\n"
            "  --quality Q              video quality: draft, good (default) or best\n"
-           "  --lossless               video without loss (H.264 in RGB), for editing\n"
+           "  --lossless               video without loss (H.264 in RGB), for editing (not with --quality)\n"
            "  --join OUT PART...       join the .mp4 segments of one capture into OUT, with the audio\n"
            "  --render-audio FILE.wav  render the whole soundtrack to a WAV file, as fast as possible\n"
            "  --tune SONG|IMAGE        play this song text or tune image instead of the built-in tune\n"
@@ -84,6 +85,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
         std::snprintf(error, static_cast<size_t>(error_size), format, what);
         return ParseResult::error;
     };
+    bool quality_given = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -120,6 +122,12 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
             double seconds = 0.0;
             if (!colon || colon[1] == '\0' || !parse_seconds(text, static_cast<size_t>(colon - text), &seconds))
                 return fail("driftwane: --screenshot expects SECONDS:FILE.png (got '%s')", text ? text : "");
+            if (seconds >= production_seconds) {
+                std::snprintf(error, static_cast<size_t>(error_size),
+                              "driftwane: --screenshot %.*s is beyond the end of the production (%.2f s)",
+                              static_cast<int>(std::min<size_t>(colon - text, 40)), text, production_seconds);
+                return ParseResult::error;
+            }
             if (options->screenshot_count == AppOptions::max_screenshots)
                 return fail("driftwane: at most %s screenshots per run", "64");
             options->screenshots[options->screenshot_count++] = ScreenshotRequest{seconds, colon + 1};
@@ -158,6 +166,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
                 if (text && std::strcmp(text, names[q]) == 0) found = q;
             if (found < 0) return fail("driftwane: --quality expects draft, good or best (got '%s')", text ? text : "");
             options->quality = found;
+            quality_given = true;
         } else if (std::strcmp(arg, "--lossless") == 0) {
             options->lossless = true;
         } else if (std::strcmp(arg, "--join") == 0) {
@@ -187,6 +196,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, AppOptions* op
         return fail("driftwane: --capture and --screenshot cannot be combined%s", "");
     if (!options->capture && (options->jobs > 0 || options->segment_count > 0 || options->lossless))
         return fail("driftwane: --jobs, --segment and --lossless only apply to --capture%s", "");
+    if (options->lossless && quality_given)
+        return fail("driftwane: --lossless and --quality not both (lossless video has no quality to choose)%s", "");
     if (options->jobs > 1 && options->segment_count > 0)
         return fail("driftwane: --segment captures one segment in this process; leave out --jobs%s", "");
     if (options->join && (options->capture || options->screenshot_count > 0 || options->render_audio))

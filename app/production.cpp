@@ -146,6 +146,14 @@ int run_production(const AppOptions& options) {
         const uint8_t* image = nullptr;
         uint32_t length = 0;
         if (!load_tune_file(options.tune, &image, &length)) return 1;
+        // No output may replace a file the song was built from.
+        bool outputs_new = !options.capture || output_differs_from_inputs(options.capture, tune_file_inputs(), error);
+        for (int i = 0; outputs_new && i < options.screenshot_count; ++i)
+            outputs_new = output_differs_from_inputs(options.screenshots[i].path, tune_file_inputs(), error);
+        if (!outputs_new) {
+            std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+            return 1;
+        }
         use_tune_image(image, length);
 #if DRIFTWANE_TUNE_SOURCES
         if (options.watch) {

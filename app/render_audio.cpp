@@ -39,7 +39,7 @@ int render_tune_to_wav(const char* wav_path, const uint8_t* image, uint32_t leng
         return 1;
     }
     WavWriter writer;
-    if (!wav_writer_open(writer, wav_path)) {
+    if (!wav_writer_open(writer, wav_path, 2, 44100, 2ull * samples)) {
         std::fprintf(stderr, "driftwane: %s\n", writer.error.c_str());
         tune_player_close(tune_player);
         return 1;
@@ -83,6 +83,10 @@ int run_render_audio(const char* wav_path, const char* tune_path_or_null) {
         return 1;
     }
     if (tune_path_or_null && !load_tune_file(tune_path_or_null, &image, &length)) return 1;
+    if (tune_path_or_null && !output_differs_from_inputs(wav_path, tune_file_inputs(), error)) {
+        std::fprintf(stderr, "driftwane: %s\n", error.c_str());
+        return 1;
+    }
     if (tune_path_or_null) {
         TunePlayer* probe = &tune_player;
         if (!tune_player_open(*probe, image, length, 44100)) {

@@ -15,6 +15,7 @@
 
 namespace {
 std::vector<uint8_t> tune_bytes;  // kept for the whole run
+std::vector<std::string> tune_inputs;
 
 #if !DRIFTWANE_TUNE_SOURCES
 constexpr long max_tune_bytes = 4 << 20;  // a 1 MiB patch block plus every other section fits
@@ -53,17 +54,21 @@ bool read_source(const char* path) {
                      "first, so its last %.2f s are not heard\n",
                      path, seconds, production_seconds, seconds - production_seconds);
     tune_bytes = std::move(source.image);
+    tune_inputs = std::move(source.files);
     return true;
 }
 #endif
 
 }  // namespace
 
+const std::vector<std::string>& tune_file_inputs() { return tune_inputs; }
+
 bool load_tune_file(const char* path, const uint8_t** image, uint32_t* length) {
 #if DRIFTWANE_TUNE_SOURCES
     if (!read_source(path)) return false;
 #else
     if (!read_image(path)) return false;
+    tune_inputs = {path};
 #endif
     *image = tune_bytes.data();
     *length = static_cast<uint32_t>(tune_bytes.size());

@@ -29,10 +29,28 @@ void convert_region(const float* in, void* out, uint32_t bytes, float scale) {
 
 // One fill cycle; the caller holds the fill lock. A lost ring is restored and the cycle starts over
 // at the cursor read; if the restore fails the cycle is given up until the next one.
+// Once per loss of the sound server and once when the sound is back, on standard error.
+void say_server_changes(AudioOutput& output) {
+    const platform::PlatformBackend& sound = platform::backend();
+    if (!sound.sound_get_health) return;
+    platform::SoundHealth health;
+    sound.sound_get_health(output.device, &health);
+    if (health.losses != output.losses_said) {
+        output.losses_said = health.losses;
+        std::fprintf(stderr, "%sthe sound server went away; going on in time without sound, opening the device "
+                             "again every few seconds\n", output.message_prefix);
+    }
+    if (health.reconnects != output.reconnects_said) {
+        output.reconnects_said = health.reconnects;
+        std::fprintf(stderr, "%sthe sound server is back; the sound goes on\n", output.message_prefix);
+    }
+}
+
 void fill_cycle_locked(AudioOutput& output) {
     const platform::PlatformBackend& sound = platform::backend();
     output.region = SoundRegion{};
     if (!output.device) return;
+    say_server_changes(output);
     for (;;) {
         uint32_t cursor = 0;
         SoundResult result = sound.sound_get_play_cursor(output.device, &cursor);
@@ -130,6 +148,7 @@ bool audio_output_start(AudioOutput& output, FillCallback fill, void* user, plat
     output.play_cursor = output.write_position = output.position_cursor = 0;
     output.cycles = 0;
     output.closed_health = platform::SoundHealth{};
+    output.losses_said = output.reconnects_said = 0;
     std::memset(output.mix, 0, sizeof output.mix);
 
     const platform::PlatformBackend& sound = platform::backend();

@@ -75,6 +75,11 @@ struct AudioOutput {
     int32_t last_position = 0;
     uint64_t cycles = 0;           // fill cycles that called the callback (figures, tests)
     platform::SoundHealth closed_health;  // the device's last report, kept by close
+    // Said on standard error when the sound server goes away and when the sound is back (a
+    // terminal's status line is cleared first with "\r\033[K" in front).
+    const char* message_prefix = "driftwane: ";
+    uint32_t losses_said = 0;
+    uint32_t reconnects_said = 0;
 
     float mix[audio_ring_samples * 2] = {};  // one whole ring of stereo floats
 };

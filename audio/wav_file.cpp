@@ -17,32 +17,53 @@ void put_u32(uint8_t* p, uint32_t v) {
 uint32_t get_u16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t get_u32(const uint8_t* p) { return get_u16(p) | (get_u16(p + 2) << 16); }
 
-void make_header(uint8_t header[44], int channels, int sample_rate, uint32_t data_bytes) {
-    const uint32_t block_align = static_cast<uint32_t>(channels) * 2;
-    std::memcpy(header, "RIFF", 4);
-    put_u32(header + 4, 36 + data_bytes);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    put_u32(header + 16, 16);
-    put_u16(header + 20, 1);  // PCM
-    put_u16(header + 22, static_cast<uint32_t>(channels));
-    put_u32(header + 24, static_cast<uint32_t>(sample_rate));
-    put_u32(header + 28, static_cast<uint32_t>(sample_rate) * block_align);
-    put_u16(header + 32, block_align);
-    put_u16(header + 34, 16);
-    std::memcpy(header + 36, "data", 4);
-    put_u32(header + 40, data_bytes);
+void put_u64(uint8_t* p, uint64_t v) {
+    put_u32(p, static_cast<uint32_t>(v));
+    put_u32(p + 4, static_cast<uint32_t>(v >> 32));
 }
+uint64_t get_u64(const uint8_t* p) { return get_u32(p) | (static_cast<uint64_t>(get_u32(p + 4)) << 32); }
 
 }  // namespace
 
-bool wav_writer_open(WavWriter& writer, const char* path, int channels, int sample_rate) {
+size_t make_wav_header(uint8_t header[80], int channels, int sample_rate, uint64_t data_bytes, bool rf64) {
+    const uint32_t block_align = static_cast<uint32_t>(channels) * 2;
+    const size_t ds64 = rf64 ? 36 : 0;  // the ds64 chunk: 8 bytes of head, 28 of sizes
+    uint8_t* p = header;
+    std::memcpy(p, rf64 ? "RF64" : "RIFF", 4);
+    put_u32(p + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(36 + data_bytes));
+    std::memcpy(p + 8, "WAVE", 4);
+    p += 12;
+    if (rf64) {
+        std::memcpy(p, "ds64", 4);
+        put_u32(p + 4, 28);
+        put_u64(p + 8, 36 + ds64 + data_bytes);  // the RIFF size
+        put_u64(p + 16, data_bytes);
+        put_u64(p + 24, data_bytes / block_align);  // sample frames
+        put_u32(p + 32, 0);                          // no table of other chunk sizes
+        p += ds64;
+    }
+    std::memcpy(p, "fmt ", 4);
+    put_u32(p + 4, 16);
+    put_u16(p + 8, 1);  // PCM
+    put_u16(p + 10, static_cast<uint32_t>(channels));
+    put_u32(p + 12, static_cast<uint32_t>(sample_rate));
+    put_u32(p + 16, static_cast<uint32_t>(sample_rate) * block_align);
+    put_u16(p + 20, block_align);
+    put_u16(p + 22, 16);
+    std::memcpy(p + 24, "data", 4);
+    put_u32(p + 28, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(data_bytes));
+    return 44 + ds64;
+}
+
+bool wav_writer_open(WavWriter& writer, const char* path, int channels, int sample_rate, uint64_t expected_values) {
     writer = WavWriter{};
     writer.channels = channels;
     writer.sample_rate = sample_rate;
+    writer.rf64 = expected_values > wav_riff_data_limit / 2;
     if (!output_file_open(writer.out, path, writer.error)) return false;
-    uint8_t header[44];
-    make_header(header, channels, sample_rate, 0);
-    if (output_file_write(writer.out, header, sizeof header)) return true;
+    uint8_t header[80];
+    const size_t size = make_wav_header(header, channels, sample_rate, 0, writer.rf64);
+    if (output_file_write(writer.out, header, size)) return true;
     output_file_commit(writer.out, writer.error);  // fails, removes the file and says why
     return false;
 }
@@ -51,11 +72,17 @@ bool wav_writer_write(WavWriter& writer, const int16_t* values, size_t value_cou
     if (!writer.out.file || writer.out.error) return false;
     // Little-endian on disk whatever the host: convert through a small stack buffer.
     uint8_t bytes[4096];
+    if (!writer.rf64 && writer.data_bytes + 2ull * value_count > wav_riff_data_limit) {
+        writer.out.error = EFBIG;
+        writer.error = "cannot write " + writer.out.path +
+                       ": more than 4 GiB of sound does not fit a RIFF WAV file (render a shorter part)";
+        return false;
+    }
     while (value_count > 0) {
         const size_t n = value_count < sizeof bytes / 2 ? value_count : sizeof bytes / 2;
         for (size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<uint16_t>(values[i]));
         if (!output_file_write(writer.out, bytes, 2 * n)) return false;
-        writer.data_bytes += static_cast<uint32_t>(2 * n);
+        writer.data_bytes += 2 * n;
         values += n;
         value_count -= n;
     }
@@ -64,16 +91,19 @@ bool wav_writer_write(WavWriter& writer, const int16_t* values, size_t value_cou
 
 bool wav_writer_close(WavWriter& writer) {
     if (!writer.out.file) return false;
-    uint8_t header[44];
-    make_header(header, writer.channels, writer.sample_rate, writer.data_bytes);
+    uint8_t header[80];
+    const size_t size = make_wav_header(header, writer.channels, writer.sample_rate, writer.data_bytes, writer.rf64);
     // A target written in place that cannot seek (a pipe) keeps the header with zero sizes. The seek
     // flushes: its failure is the write's.
     if (!writer.out.error) {
         errno = 0;
-        if (std::fseek(writer.out.file, 0, SEEK_SET) == 0) output_file_write(writer.out, header, sizeof header);
+        if (std::fseek(writer.out.file, 0, SEEK_SET) == 0) output_file_write(writer.out, header, size);
         else if (errno != ESPIPE) writer.out.error = errno ? errno : EIO;
     }
-    return output_file_commit(writer.out, writer.error);
+    const std::string reason = writer.error;
+    if (output_file_commit(writer.out, writer.error)) return true;
+    if (!reason.empty()) writer.error = reason;  // the size limit says more than "file too large"
+    return false;
 }
 
 void wav_writer_discard(WavWriter& writer) { output_file_discard(writer.out); }
@@ -97,13 +127,19 @@ bool read_wav_file(const char* path, WavData& out) {
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(file);
 
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    const bool rf64 = bytes.size() >= 4 && std::memcmp(bytes.data(), "RF64", 4) == 0;
+    if (bytes.size() < 12 || (!rf64 && std::memcmp(bytes.data(), "RIFF", 4) != 0) ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return false;
     bool have_format = false;
+    uint64_t rf64_data = 0;
     size_t at = 12;
     while (at + 8 <= bytes.size()) {
         const uint8_t* id = bytes.data() + at;
-        const uint32_t size = get_u32(id + 4);
+        uint64_t size = get_u32(id + 4);
+        if (rf64 && std::memcmp(id, "ds64", 4) == 0 && size >= 28 && at + 8 + 28 <= bytes.size())
+            rf64_data = get_u64(id + 16);
+        if (rf64 && std::memcmp(id, "data", 4) == 0 && size == 0xFFFFFFFFu) size = rf64_data;
         const size_t body = at + 8;
         if (size > bytes.size() - body) return false;
         if (std::memcmp(id, "fmt ", 4) == 0) {

@@ -28,8 +28,13 @@ int format_overlay_text(char* buffer, size_t capacity) {
         static_cast<double>(s.sync2.value));
 #pragma GCC diagnostic pop
     // Gaps in the sound, once there have been any: underruns, and samples played twice.
+    // While the sound server is gone, that it is and that it is being waited for.
     const platform::SoundHealth health = audio_output_health(audio_output);
-    if (n < 0 || static_cast<size_t>(n) >= capacity || (health.underruns == 0 && health.stale_samples == 0)) return n;
-    return n + std::snprintf(buffer + n, capacity - static_cast<size_t>(n), "underruns=%u\rrepeated=%llu\r",
-                             health.underruns, static_cast<unsigned long long>(health.stale_samples));
+    int length = n;
+    if (length >= 0 && static_cast<size_t>(length) < capacity && health.server_lost)
+        length += std::snprintf(buffer + length, capacity - static_cast<size_t>(length), "sound=lost, retrying\r");
+    if (length < 0 || static_cast<size_t>(length) >= capacity || (health.underruns == 0 && health.stale_samples == 0))
+        return length;
+    return length + std::snprintf(buffer + length, capacity - static_cast<size_t>(length), "underruns=%u\rrepeated=%llu\r",
+                                  health.underruns, static_cast<unsigned long long>(health.stale_samples));
 }

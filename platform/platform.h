@@ -103,6 +103,10 @@ struct SoundHealth {
     uint32_t underruns = 0;       // times the device ran dry and played silence
     uint64_t silent_samples = 0;  // silence it played in those gaps
     uint64_t stale_samples = 0;   // samples played from ring bytes not written since the last lap
+    bool server_lost = false;     // the sound server went away: the ring plays on unheard in real
+                                  // time while the device is opened again every few seconds
+    uint32_t losses = 0;          // times the server went away
+    uint32_t reconnects = 0;      // times the device came back
 };
 
 struct SoundRegion {

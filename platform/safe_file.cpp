@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -60,12 +63,94 @@ std::string resolve_links(std::string path) {
     return path;
 }
 
+#if !defined(_WIN32)
+// The temporaries this process has open, for the signal handler: a slot is 0 free, 1 being filled
+// or emptied, 2 live (its name complete). Fixed storage: the handler may not allocate.
+constexpr int live_slots = 64;
+constexpr size_t live_name_bytes = 4096;
+std::atomic<int> live_state[live_slots];
+char live_names[live_slots][live_name_bytes];
+std::atomic<bool> handlers_installed{false};
+
+void remove_live_temporaries_and_die(int sig) {
+    for (int i = 0; i < live_slots; ++i)
+        if (live_state[i].load() == 2) unlink(live_names[i]);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// On the first temporary, a SIGINT, SIGTERM or SIGHUP that would end the process removes the
+// temporaries first. A handler someone else has set is left alone (it ends the run its own way).
+void install_signal_cleanup() {
+    if (handlers_installed.exchange(true)) return;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+        struct sigaction ours {};
+        ours.sa_handler = remove_live_temporaries_and_die;
+        sigemptyset(&ours.sa_mask);
+        sigaction(sig, &ours, nullptr);
+    }
+}
+
+void remember_temporary(const std::string& name) {
+    if (name.size() >= live_name_bytes) return;
+    install_signal_cleanup();
+    for (int i = 0; i < live_slots; ++i) {
+        int free_slot = 0;
+        if (!live_state[i].compare_exchange_strong(free_slot, 1)) continue;
+        std::memcpy(live_names[i], name.c_str(), name.size() + 1);
+        live_state[i].store(2);
+        return;
+    }
+}
+
+void forget_temporary(const std::string& name) {
+    for (int i = 0; i < live_slots; ++i) {
+        int live = 2;
+        if (live_state[i].load() == 2 && name == live_names[i] && live_state[i].compare_exchange_strong(live, 1)) {
+            live_state[i].store(0);
+            return;
+        }
+    }
+}
+
+// Removes the temporaries of target ("NAME.tmp-PID-N") left by a process that is gone (killed
+// before it could remove them). Only that pattern, and only when the process no longer exists.
+void remove_stale_temporaries(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == current_process_id()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
+#else
+void remember_temporary(const std::string&) {}
+void forget_temporary(const std::string&) {}
+void remove_stale_temporaries(const std::string&) {}
+#endif
+
 // Creates a new file beside target that no one else has opened.
 int create_temporary(const std::string& target, std::string& name) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
+    remove_stale_temporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + ".tmp-" + std::to_string(current_process_id()) + "-" + std::to_string(counter++);
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | open_flags, 0666);
+        if (fd >= 0) remember_temporary(name);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -73,6 +158,9 @@ int create_temporary(const std::string& target, std::string& name) {
 }
 
 }  // namespace
+
+void remove_on_signal(const std::string& path) { remember_temporary(path); }
+void keep_on_signal(const std::string& path) { forget_temporary(path); }
 
 bool output_file_open(OutputFile& out, const char* path, std::string& error) {
     out = OutputFile{};
@@ -146,8 +234,12 @@ bool output_file_commit(OutputFile& out, std::string& error) {
     if (reason.empty() && !out.temporary.empty()) {
         std::error_code ec;
         std::filesystem::rename(out.temporary, out.target, ec);
-        if (ec) reason = ec.message();
-        else out.temporary.clear();
+        if (ec) {
+            reason = ec.message();
+        } else {
+            forget_temporary(out.temporary);
+            out.temporary.clear();
+        }
     }
     if (!reason.empty()) {
         output_file_discard(out);
@@ -160,7 +252,10 @@ bool output_file_commit(OutputFile& out, std::string& error) {
 void output_file_discard(OutputFile& out) {
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
-    if (!out.temporary.empty()) std::remove(out.temporary.c_str());
+    if (!out.temporary.empty()) {
+        std::remove(out.temporary.c_str());
+        forget_temporary(out.temporary);
+    }
     out.temporary.clear();
 }
 
@@ -180,10 +275,33 @@ bool output_differs_from_input(const char* output, const char* input, std::strin
     return true;
 }
 
+bool output_differs_from_inputs(const char* output, const std::vector<std::string>& inputs, std::string& error) {
+    for (const std::string& input : inputs)
+        if (!output_differs_from_input(output, input.c_str(), error)) return false;
+    return true;
+}
+
 bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     const std::string name = path;
+#if defined(_WIN32)
     std::FILE* file = std::fopen(path, "rb");
+#else
+    // A FIFO with no writer would hold a plain open() until one came: open it without waiting, then
+    // read as usual (with no writer it reads as empty).
+    std::FILE* file = nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | open_flags);
+    if (fd >= 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        file = fdopen(fd, "rb");
+        if (!file) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+        }
+    }
+#endif
     if (!file) {
         error = name + ": " + lower_reason(errno);
         return false;

@@ -5,7 +5,9 @@
 // A regular file or a missing path is written through a temporary file beside it and renamed over
 // it on commit, so a failed write leaves the old file as it was; any other existing target (a
 // device, a pipe) is written in place; a directory is refused. On failure only what this run
-// created is removed.
+// created is removed. A SIGINT, SIGTERM or SIGHUP that ends the process removes its temporaries
+// first (unless the program handles the signal itself), and a temporary of the same target left by
+// a process that is gone (killed outright) is removed when the target is next opened.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,11 @@ bool output_file_commit(OutputFile& out, std::string& error);
 // Closes and removes what this run created (the temporary, or a file it made in place).
 void output_file_discard(OutputFile& out);
 
+// A file this run writes outside an OutputFile (an encoder's working file) is removed like the
+// temporaries when a signal ends the run, from remove_on_signal until keep_on_signal.
+void remove_on_signal(const std::string& path);
+void keep_on_signal(const std::string& path);
+
 // The whole of data to path by the rule above.
 bool write_output_file(const char* path, const void* data, size_t size, std::string& error);
 
@@ -43,6 +50,11 @@ bool write_output_file(const char* path, const void* data, size_t size, std::str
 // (through links or another spelling). A missing output is never an input.
 bool output_differs_from_input(const char* output, const char* input, std::string& error);
 
-// Reads a whole file (a regular file or a pipe). False with "PATH: <reason>": "PATH: is a
+// The same against every file a run has read (a song's patches, globals and speech texts as well as
+// the files named on its command line).
+bool output_differs_from_inputs(const char* output, const std::vector<std::string>& inputs, std::string& error);
+
+// Reads a whole file (a regular file or a pipe; a named pipe that no program writes reads as empty
+// at once instead of waiting for a writer). False with "PATH: <reason>": "PATH: is a
 // directory", "PATH: no such file or directory", "PATH: is not a regular file" (a device or socket).
 bool read_input_file(const char* path, std::vector<uint8_t>& out, std::string& error);

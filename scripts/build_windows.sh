@@ -3,7 +3,9 @@
 # build time (atlas, built-in tune, icon and atlas bitmap) run on this machine, so they come from a
 # host build first.
 #   scripts/build_windows.sh [HOST_BUILD_DIR [WINDOWS_BUILD_DIR]]   (defaults: build-host-tools, build-windows)
-# Ends with driftwane.exe and driftwane-windows.zip in the Windows build directory.
+# Ends with driftwane.exe and driftwane-windows.zip in the Windows build directory. Its tools find
+# the starter library beside them (the zip's patches/) or through DRIFTWANE_PATCHES, never in this
+# machine's source tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,5 +25,6 @@ cmake --build "$host" -j "$jobs" --target driftwane-atlas driftwane-song-tune dr
 
 cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DDRIFTWANE_HOST_TOOLS="$(cd "$host" && pwd)" -DDRIFTWANE_TESTS=OFF -DDRIFTWANE_BENCH=OFF
+  -DDRIFTWANE_HOST_TOOLS="$(cd "$host" && pwd)" -DDRIFTWANE_TESTS=OFF -DDRIFTWANE_BENCH=OFF \
+  -DDRIFTWANE_SOURCE_PATCHES=
 cmake --build "$windows" -j "$jobs" --target driftwane driftwane-windows-zip windows-checks windows-ffmpeg-standin

@@ -32,8 +32,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 phrases=("we are back" "greetings" "drift wane")
-lookalikes=("where are you" "we are black" "we want that" "see you back" "we are here" "meetings"
-            "good evening" "thank you" "drift away" "swift rain" "the freeway" "right away")
+# Four near misses for each phrase: what the recognizer has heard instead of it, or rhymes with it.
+lookalikes=("we are here" "we all have" "where are you" "we are black"
+            "reading" "meetings" "eating" "there is a"
+            "drift away" "drive in" "different" "the freeway")
 {
     echo '#JSGF V1.0;'
     echo 'grammar phrases;'
@@ -72,6 +74,7 @@ spotting() {  # spotting FILE: "phrase=N" for every phrase spotted, N the strict
     return 0
 }
 declare -A heard=() heard_down=()  # words of the phrases heard by free recognition, per condition
+declare -A picked=() named=()      # phrases the grammar picked right; "greetings" or the name heard free
 count_words() {  # count_words HEARD WORDS...: how many of WORDS are in HEARD
     local n=0 w; for w in "${@:2}"; do [[ " $1 " == *" $w "* ]] && n=$((n + 1)); done; echo "$n"
 }
@@ -84,6 +87,8 @@ hear() {  # hear LABEL FILE [sox effects] [GAIN_DB]; $words: the phrase being he
     # shellcheck disable=SC2086  # the phrase's words, one by one
     n=$(count_words "$f" $words); n6=$(count_words "$f6" $words)
     heard[$1]=$(( ${heard[$1]:-0} + n )); heard_down[$1]=$(( ${heard_down[$1]:-0} + n6 ))
+    [[ $(echo $g) == "$words" ]] && picked[$1]=$(( ${picked[$1]:-0} + 1 ))
+    [[ $words != "we are back" ]] && (( n + n6 > 0 )) && named[$1]=$(( ${named[$1]:-0} + 1 ))
     printf '  %-27s free: %-22s (%d) 6 dB lower: %-22s (%d) phrases: %-14s spotting: %s\n' "$1" "${f:-(nothing)}" \
         "$n" "${f6:-(nothing)}" "$n6" "${g:-(nothing)}" "$(spotting "$work/16k.wav")"
 }
@@ -139,7 +144,16 @@ we are back|51.55
 greetings|148.76
 drift wane|226.76
 PHRASES
-echo "free recognition, words of the phrases heard (of 6), at the render's level / 6 dB lower:"
+echo "free recognition, words of the phrases heard (of 6), at the render's level / 6 dB lower; phrases the grammar picked (of 3);"
+echo "phrases whose own words (greetings, drift, wane) free recognition heard at either level (of 2):"
 for condition in "control alone" "ours alone" "control over the rest" "ours over the rest" "ours in the mix"; do
-    printf '  %-22s %d / %d\n' "$condition" "${heard[$condition]}" "${heard_down[$condition]}"
+    printf '  %-22s %d / %d   picked %d   greetings or the name %d\n' "$condition" "${heard[$condition]}" \
+        "${heard_down[$condition]}" "${picked[$condition]:-0}" "${named[$condition]:-0}"
 done
+ours=$(( ${picked["ours alone"]:-0} + ${picked["ours over the rest"]:-0} ))
+control=$(( ${picked["control alone"]:-0} + ${picked["control over the rest"]:-0} ))
+found=$(( ${named["ours alone"]:-0} + ${named["ours over the rest"]:-0} + ${named["ours in the mix"]:-0} ))
+printf 'alone and over the rest the grammar picks %d of 6 of ours right, %d of 6 of the control: %s\n' "$ours" "$control" \
+    "$( (( ours >= control )) && echo "at least as many" || echo "FEWER")"
+printf 'free recognition hears "greetings" or the name in our voice in %d of 6 conditions: %s\n' "$found" \
+    "$( (( found > 0 )) && echo "understood" || echo "NOT UNDERSTOOD")"

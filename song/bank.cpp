@@ -122,6 +122,8 @@ bool bank_from_song_file(const std::string& path, Bank& out, std::string& error)
     // song selects by name (all of them for a song without a "patches" line).
     bank.names = tune.program_names;
     bank.names.resize(bank_program_count(bank));
+    bank.files = {path};
+    bank.files.insert(bank.files.end(), set.files.begin(), set.files.end());
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;
@@ -136,6 +138,7 @@ bool bank_from_patch_directory(const std::string& directory, Bank& out, std::str
     if (!take_blocks(tune, bank, error, directory)) return false;
     bank.names = set.names;
     bank.names.resize(bank_program_count(bank));
+    bank.files = set.files;
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;
@@ -185,6 +188,7 @@ bool compile_bank(const std::string& path, Bank& out, std::string& error) {
         error = path + ": " + error;
         return false;
     }
+    out.files = {path};
     return true;
 }
 

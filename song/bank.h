@@ -15,6 +15,7 @@ struct Bank {
     std::vector<uint8_t> globals;    // the global parameter block (the synthesizer reads the first 22)
     std::vector<std::string> texts;  // speech texts by number (empty: no speech block)
     std::vector<std::string> names;  // per table entry: the patch's name, "" for a program without one
+    std::vector<std::string> files;  // every file read to make it (a writer must not replace one)
 };
 
 // Entries of the bank's program table.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "platform/process.h"
 #include "song/patch_pitch.h"
 #include "song/text_lines.h"
 
@@ -117,20 +118,46 @@ bool load_patch_directory(const std::string& directory, PatchSet& out, std::stri
     return true;
 }
 
+std::vector<std::string> patch_library_candidates() {
+    std::vector<std::string> places;
+    const char* env = std::getenv("DRIFTWANE_PATCHES");
+    if (env && *env) return {env};  // the user's choice alone: a wrong folder is reported, not passed over
+    const std::string program = platform::own_program_path();
+    if (!program.empty()) {
+        const fs::path bin = fs::path(program).parent_path();
+        places.push_back((bin.parent_path() / "share" / "driftwane" / "patches").string());
+        places.push_back((bin / "patches").string());  // the Windows folder: the library beside the programs
+    }
+    if (*DRIFTWANE_PATCH_LIBRARY_DIR) places.push_back(DRIFTWANE_PATCH_LIBRARY_DIR);
+    return places;
+}
+
 std::string patch_library_directory() {
-    const char* env = std::getenv("DRIFTWANE_PATCH_LIBRARY");
-    if (env && *env) return env;
-    return DRIFTWANE_PATCH_LIBRARY_DIR;
+    std::error_code ec;
+    for (const std::string& place : patch_library_candidates())
+        if (fs::is_directory(place, ec)) return place;
+    return {};
+}
+
+std::string missing_patch_library_error() {
+    std::string places;
+    for (const std::string& place : patch_library_candidates()) places += (places.empty() ? "" : ", ") + place;
+    return "no starter patch library: looked in " + places + " (set DRIFTWANE_PATCHES to its folder)";
 }
 
 int add_library_patch(PatchSet& set, const std::string& name, std::string& error, const UnitContext& units) {
     const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
     });
-    const std::string path = patch_library_directory() + "/" + name + ".patch";
+    const std::string library = patch_library_directory();
+    if (library.empty()) {
+        error = missing_patch_library_error();  // said as it is, not as an unknown name
+        return -1;
+    }
+    const std::string path = library + "/" + name + ".patch";
     std::error_code ec;
     if (!plain || !fs::is_regular_file(path, ec)) {
-        error = "no patch named " + name + " in the patch directory or the library " + patch_library_directory();
+        error = "no patch named " + name + " in the patch directory or the library " + library;
         return -1;
     }
     size_t program = 0;

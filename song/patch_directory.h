@@ -25,8 +25,15 @@ struct PatchSet {
 bool load_patch_directory(const std::string& directory, PatchSet& out, std::string& error,
                           const UnitContext& units = UnitContext{});
 
-// The starter library: DRIFTWANE_PATCH_LIBRARY when set, else the one in the source tree.
+// The places the starter library is looked for: DRIFTWANE_PATCHES alone when it is set; else, in
+// order, the installed share/driftwane/patches beside the program's bin/ folder, patches/ beside the
+// program itself (the Windows folder) and the source tree this was built from (left out of builds
+// that are only installed).
+std::vector<std::string> patch_library_candidates();
+// The first of those that is a folder, or empty when none is.
 std::string patch_library_directory();
+// "no starter patch library: looked in A, B, C ..." for when patch_library_directory() is empty.
+std::string missing_patch_library_error();
 // Adds the library patch `name` under the lowest free program; -1 with `error` when the library has
 // no such patch or its text is wrong, or when every program is taken.
 int add_library_patch(PatchSet& set, const std::string& name, std::string& error,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 #include "synth/envelope.h"
@@ -130,7 +131,7 @@ double compute(Kind kind, uint8_t raw, const UnitContext& c) {
             VoiceFilter filter{};
             const float p[3] = {1.0f, static_cast<float>(raw), 0.0f};
             voice_filter_set_parameters(filter, p, rates);
-            return 2.0 * c.sample_rate / M_PI * std::asin(std::fmin(filter.cutoff, 2.0f) / 2.0);
+            return 2.0 * c.sample_rate / std::numbers::pi * std::asin(std::fmin(filter.cutoff, 2.0f) / 2.0);
         }
         case Kind::lfo_rate: {
             Lfo lfo{};

@@ -88,7 +88,9 @@ uint64_t parse_song_position(const SongTimeline& time, const TextLine& line, siz
 }
 
 uint32_t parse_tempo(const TextLine& line, size_t token) {
-    const std::string what = "a tempo in beats per minute (such as 125 or 132.5) or microseconds per beat (480000us)";
+    // One range for both spellings: 4 to 1,000 beats per minute is 15,000,000 to 60,000 us per beat.
+    const std::string what =
+        "a tempo of 4 to 1000 beats per minute (such as 125 or 132.5) or 60000us to 15000000us per beat (480000us)";
     const std::string& t = line.token(token, what);
     try {
         size_t used = 0;
@@ -96,7 +98,7 @@ uint32_t parse_tempo(const TextLine& line, size_t token) {
             const std::string digits = t.substr(0, t.size() - 2);
             if (!is_integer(digits)) line.expected(what, token);
             const long long usec = std::stoll(digits);
-            if (usec < 1 || usec > 16777215) line.expected(what, token);
+            if (usec < 60000 || usec > 15000000) line.expected(what, token);
             return static_cast<uint32_t>(usec);
         }
         const double bpm = std::stod(t, &used);

@@ -59,6 +59,21 @@ uint64_t tune_bar_start(const TuneData& tune, uint32_t bar) {
     return 0;
 }
 
+std::vector<uint64_t> tune_bar_starts(const TuneData& tune, uint64_t through) {
+    const std::vector<Signature> list = signatures(tune);
+    std::vector<uint64_t> starts;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const uint64_t length = bar_ticks(tune, list[i]);
+        const uint64_t end = i + 1 < list.size() ? list[i + 1].tick : UINT64_MAX;
+        for (uint64_t tick = list[i].tick; tick < end; tick += length) {
+            if (tick > 0xFFFFFFFEull) return starts;
+            starts.push_back(tick);
+            if (tick >= through || length == 0) return starts;  // a bar of no ticks ends the count
+        }
+    }
+    return starts;
+}
+
 uint32_t tune_tick_of_sample(const TuneData& tune, uint64_t sample, uint32_t sample_rate) {
     // Walk the tempo map in exact arithmetic; the player's conversion drops less than a sample per
     // event, which does not move a shown position.

@@ -68,16 +68,39 @@ std::vector<TuneTimePoint> tune_event_samples(const TuneData& tune, uint32_t sam
 }
 
 uint64_t tune_sample_of_tick(const TuneData& tune, uint32_t tick, uint32_t sample_rate) {
-    std::vector<uint32_t> ticks = event_ticks(tune);
-    const bool listed = std::binary_search(ticks.begin(), ticks.end(), tick);
-    if (!listed) ticks.insert(std::upper_bound(ticks.begin(), ticks.end(), tick), tick);
-    uint64_t found = 0;
-    uint32_t last_tick;
-    uint64_t last_sample;
-    walk(tune, sample_rate, ticks, nullptr,
-         [&](uint32_t t, uint64_t sample) {
-             if (t == tick) found = sample;
-         },
-         &last_tick, &last_sample);
-    return found;
+    return tune_samples_of_ticks(tune, {tick}, sample_rate).front();
+}
+
+std::vector<uint64_t> tune_samples_of_ticks(const TuneData& tune, const std::vector<uint64_t>& ticks,
+                                            uint32_t sample_rate) {
+    // One walk over the event times for all of `ticks`: a tick that is no event time is reached from
+    // the event before it with the clock as it stands there, as if an event lay at it.
+    const std::vector<uint32_t> events = event_ticks(tune);
+    std::vector<uint64_t> out(ticks.size(), 0);
+    size_t next = 0;  // the first of `ticks` not yet placed
+    Clock clock{sample_rate, tune.ticks_per_beat * 10000, sample_rate * 5000};
+    size_t tempo = 0;
+    uint64_t sample = 0;
+    const auto place_before = [&](uint64_t limit, bool at_event, uint32_t event_tick) {
+        for (; next < ticks.size() && ticks[next] < limit; ++next) {
+            if (events.empty() || ticks[next] < events.front()) continue;  // before the first event: 0
+            Clock probe = clock;
+            out[next] = sample + probe.samples(static_cast<uint32_t>(ticks[next] - event_tick), nullptr);
+        }
+        if (at_event)
+            for (; next < ticks.size() && ticks[next] == limit; ++next) out[next] = sample;
+    };
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (i) {
+            place_before(events[i], false, events[i - 1]);
+            sample += clock.samples(events[i] - events[i - 1], nullptr);
+        } else {
+            place_before(events[i], false, 0);
+        }
+        place_before(events[i], true, events[i]);
+        while (tempo < tune.tempo.size() && tune.tempo[tempo].tick == events[i])
+            clock.tempo_scale = (sample_rate / 100) * tune.tempo[tempo++].usec_per_beat;
+    }
+    place_before(UINT64_MAX, false, events.empty() ? 0 : events.back());
+    return out;
 }

@@ -21,3 +21,6 @@ std::vector<TuneTimePoint> tune_event_samples(const TuneData& tune, uint32_t sam
 // The sample of `tick` as the player would reach it if an event lay there (ticks after the last event
 // continue at the tempo then in force).
 uint64_t tune_sample_of_tick(const TuneData& tune, uint32_t tick, uint32_t sample_rate);
+// The same for many ticks (ascending, each below 2^32) in one pass over the tune's events.
+std::vector<uint64_t> tune_samples_of_ticks(const TuneData& tune, const std::vector<uint64_t>& ticks,
+                                            uint32_t sample_rate);

@@ -1,9 +1,11 @@
 #include "studio/file_watch.h"
 
+#if !defined(_WIN32)
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -18,12 +20,23 @@ namespace {
 
 FileStamp stamp_of(const std::string& path) {
     FileStamp s{path, 0, -1};
+#if defined(_WIN32)
+    // Windows has no inotify: the watch polls, on the times and sizes the file system keeps.
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    if (!ec) {
+        s.mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+        s.size = fs::is_directory(path, ec) ? 0 : static_cast<int64_t>(fs::file_size(path, ec));
+    }
+    return s;
+#else
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
         s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         s.size = st.st_size;
     }
     return s;
+#endif
 }
 
 bool restamp(FileWatch& watch) {
@@ -42,6 +55,7 @@ bool watched(const FileWatch& watch, const std::string& path) {
     return false;
 }
 
+#if !defined(_WIN32)
 // Reads what inotify has; true when an event names a watched file, or a file in a watched folder.
 bool drain(FileWatch& watch) {
     alignas(struct inotify_event) char buffer[8192];
@@ -66,6 +80,8 @@ bool drain(FileWatch& watch) {
     return relevant;
 }
 
+#endif
+
 }  // namespace
 
 bool watch_start(FileWatch& watch, const std::vector<std::string>& files) {
@@ -77,6 +93,7 @@ bool watch_start(FileWatch& watch, const std::vector<std::string>& files) {
         paths.push_back(ec ? f : full.string());
         watch.stamps.push_back(stamp_of(paths.back()));
     }
+#if !defined(_WIN32)
     const char* poll_only = std::getenv("DRIFTWANE_WATCH_POLL");
     if (!(poll_only && std::strcmp(poll_only, "1") == 0)) watch.inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch.inotify_fd >= 0) {
@@ -95,6 +112,7 @@ bool watch_start(FileWatch& watch, const std::vector<std::string>& files) {
             watch.inotify_fd = -1;
         }
     }
+#endif
     watch.polling = watch.inotify_fd < 0;
     return !watch.stamps.empty();
 }
@@ -111,6 +129,9 @@ bool watch_wait(FileWatch& watch, int timeout_ms) {
         restamp(watch);
         return true;
     }
+#if defined(_WIN32)
+    return false;
+#else
     pollfd p{watch.inotify_fd, POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0 || !drain(watch)) return false;
     // Settle: until 30 ms pass without an event for the song's files (other files in the folders,
@@ -123,6 +144,7 @@ bool watch_wait(FileWatch& watch, int timeout_ms) {
     }
     restamp(watch);
     return true;
+#endif
 }
 
 int64_t watch_latest_change_ns(const FileWatch& watch) {
@@ -132,6 +154,8 @@ int64_t watch_latest_change_ns(const FileWatch& watch) {
 }
 
 void watch_stop(FileWatch& watch) {
+#if !defined(_WIN32)
     if (watch.inotify_fd >= 0) ::close(watch.inotify_fd);
+#endif
     watch.inotify_fd = -1;
 }

@@ -18,26 +18,54 @@ std::string line_of(const char* name, const Levels& l) {
 
 }  // namespace
 
-Loudness measure_loudness(const std::vector<int16_t>& pcm, uint32_t sample_rate) {
+void loudness_meter_open(LoudnessMeter& meter, uint32_t sample_rate) {
+#if DRIFTWANE_HAVE_EBUR128
+    meter.state = ebur128_init(2, sample_rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+#else
+    (void)sample_rate;
+    meter.state = nullptr;
+#endif
+}
+
+void loudness_meter_add(LoudnessMeter& meter, const int16_t* pcm, size_t values) {
+#if DRIFTWANE_HAVE_EBUR128
+    auto* state = static_cast<ebur128_state*>(meter.state);
+    if (state && ebur128_add_frames_short(state, pcm, values / 2) != EBUR128_SUCCESS) {
+        ebur128_destroy(&state);
+        meter.state = nullptr;  // measured as not measured
+    }
+#else
+    (void)meter;
+    (void)pcm;
+    (void)values;
+#endif
+}
+
+Loudness loudness_meter_finish(LoudnessMeter& meter) {
     Loudness out;
 #if DRIFTWANE_HAVE_EBUR128
-    ebur128_state* state = ebur128_init(2, sample_rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    auto* state = static_cast<ebur128_state*>(meter.state);
     if (!state) return out;
-    if (ebur128_add_frames_short(state, pcm.data(), pcm.size() / 2) == EBUR128_SUCCESS) {
-        double peak_left = 0, peak_right = 0;
-        out.measured = ebur128_loudness_global(state, &out.integrated_lufs) == EBUR128_SUCCESS &&
-                       ebur128_loudness_range(state, &out.range_lu) == EBUR128_SUCCESS &&
-                       ebur128_true_peak(state, 0, &peak_left) == EBUR128_SUCCESS &&
-                       ebur128_true_peak(state, 1, &peak_right) == EBUR128_SUCCESS;
-        const double peak = std::fmax(peak_left, peak_right);
-        out.true_peak_dbtp = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
-    }
+    double peak_left = 0, peak_right = 0;
+    out.measured = ebur128_loudness_global(state, &out.integrated_lufs) == EBUR128_SUCCESS &&
+                   ebur128_loudness_range(state, &out.range_lu) == EBUR128_SUCCESS &&
+                   ebur128_true_peak(state, 0, &peak_left) == EBUR128_SUCCESS &&
+                   ebur128_true_peak(state, 1, &peak_right) == EBUR128_SUCCESS;
+    const double peak = std::fmax(peak_left, peak_right);
+    out.true_peak_dbtp = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
     ebur128_destroy(&state);
+    meter.state = nullptr;
 #else
-    (void)pcm;
-    (void)sample_rate;
+    (void)meter;
 #endif
     return out;
+}
+
+Loudness measure_loudness(const std::vector<int16_t>& pcm, uint32_t sample_rate) {
+    LoudnessMeter meter;
+    loudness_meter_open(meter, sample_rate);
+    loudness_meter_add(meter, pcm.data(), pcm.size());
+    return loudness_meter_finish(meter);
 }
 
 std::string mix_report(const std::vector<ChannelLevels>& channels, const Levels& mix, const Loudness& loudness) {

@@ -1,5 +1,5 @@
 // The short mix report printed after a render: per sounding channel its peak, RMS and clipped
-// samples (from a render of that channel alone), and for the mix its integrated loudness, loudness
+// samples (of what the channel adds to the mix before the main effects, metered as the mix renders), and for the mix its integrated loudness, loudness
 // range and true peak, measured by libebur128.
 #pragma once
 
@@ -15,6 +15,15 @@ struct Loudness {
     double range_lu = 0.0;
     double true_peak_dbtp = -200.0;
 };
+
+// The loudness of stereo 16-bit sound added a chunk at a time.
+struct LoudnessMeter {
+    void* state = nullptr;  // the meter's own state; null in a build without it
+};
+void loudness_meter_open(LoudnessMeter& meter, uint32_t sample_rate);
+void loudness_meter_add(LoudnessMeter& meter, const int16_t* pcm, size_t values);
+// Measures what was added and frees the meter.
+Loudness loudness_meter_finish(LoudnessMeter& meter);
 
 Loudness measure_loudness(const std::vector<int16_t>& pcm, uint32_t sample_rate);
 

@@ -1,6 +1,6 @@
 #include "studio/offline_render.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -8,9 +8,10 @@
 #include "audio/audio_output.h"
 #include "audio/wav_file.h"
 #include "music/tune_player.h"
+#include "synth/synth.h"
 
-bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
-                  std::vector<int16_t>& pcm, std::string& error) {
+bool render_image_to(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples, const PcmSink& sink,
+                     SynthChannelLevels* channels, std::string& error) {
     const auto player = std::make_unique<TunePlayer>();
     tune_player_set_time_unit(*player, 44100);  // positions in samples
     if (start_sample > 0xFFFFFFFFull ||
@@ -19,45 +20,77 @@ bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint
         return false;
     }
     tune_player_play_from(*player, static_cast<uint32_t>(start_sample));
-    constexpr uint32_t chunk = 4096;
+    if (channels) {
+        channels->limit = audio_sample_limit / 32768.0f;
+        synth_set_channel_levels(tune_player_synth(*player), channels);
+    }
+    constexpr uint32_t chunk = render_chunk_samples;
     std::vector<float> buffer(2 * chunk);
-    pcm.resize(2 * samples);
-    for (uint64_t done = 0; done < samples; done += chunk) {
+    std::vector<int16_t> pcm(2 * chunk);
+    bool ok = true;
+    for (uint64_t done = 0; done < samples && ok; done += chunk) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(chunk, samples - done));
         tune_player_render(*player, buffer.data(), n);
-        audio_convert(buffer.data(), pcm.data() + 2 * done, 2 * n);
+        audio_convert(buffer.data(), pcm.data(), 2 * n);
+        ok = sink(pcm.data(), 2 * n);
     }
+    if (channels) synth_set_channel_levels(tune_player_synth(*player), nullptr);
     tune_player_close(*player);
-    return true;
+    if (!ok) error = "the output stopped the render";
+    return ok;
 }
 
-Levels measure_levels(const int16_t* pcm, size_t values) {
-    Levels levels;
+bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
+                  std::vector<int16_t>& pcm, std::string& error) {
+    pcm.clear();
+    pcm.reserve(2 * samples);
+    return render_image_to(
+        image, start_sample, samples,
+        [&](const int16_t* values, size_t count) {
+            pcm.insert(pcm.end(), values, values + count);
+            return true;
+        },
+        nullptr, error);
+}
+
+void level_meter_add(LevelMeter& meter, const int16_t* pcm, size_t values) {
     double sum_squares = 0.0;
     for (size_t i = 0; i < values; ++i) {
         const int v = std::abs(static_cast<int>(pcm[i]));
-        levels.peak = std::max(levels.peak, v);
-        levels.limited_values += v >= audio_sample_limit;
+        meter.peak = std::max(meter.peak, v);
+        meter.limited_values += v >= audio_sample_limit;
         sum_squares += static_cast<double>(pcm[i]) * pcm[i];
     }
-    if (values && sum_squares > 0) levels.rms_dbfs = 10.0 * std::log10(sum_squares / values / (32768.0 * 32768.0));
+    meter.sum_squares += sum_squares;
+    meter.values += values;
+}
+
+Levels level_meter_levels(const LevelMeter& meter) {
+    Levels levels;
+    levels.peak = meter.peak;
+    levels.limited_values = meter.limited_values;
+    if (meter.values && meter.sum_squares > 0)
+        levels.rms_dbfs = 10.0 * std::log10(meter.sum_squares / meter.values / (32768.0 * 32768.0));
     return levels;
+}
+
+Levels channel_levels(const SynthChannelLevels& levels, int channel) {
+    Levels out;
+    out.peak = static_cast<int>(std::min(32767.0, std::nearbyint(levels.peak[channel] * 32768.0)));
+    out.limited_values = levels.limited[channel];
+    if (levels.values && levels.sum_squares[channel] > 0)
+        out.rms_dbfs = 10.0 * std::log10(levels.sum_squares[channel] / levels.values);
+    return out;
+}
+
+Levels measure_levels(const int16_t* pcm, size_t values) {
+    LevelMeter meter;
+    level_meter_add(meter, pcm, values);
+    return level_meter_levels(meter);
 }
 
 double peak_dbfs(int peak) { return peak ? 20.0 * std::log10(peak / 32768.0) : -200.0; }
 
 bool write_wav_atomically(const std::string& path, const std::vector<int16_t>& pcm, std::string& error) {
     return write_wav_file(path.c_str(), pcm.data(), pcm.size(), 2, 44100, &error);
-}
-
-bool render_tune_to_wav(const std::vector<uint8_t>& image, uint64_t start_sample, uint64_t samples,
-                        const std::string& path, RenderSummary& summary, std::string& error) {
-    const auto started = std::chrono::steady_clock::now();
-    std::vector<int16_t> pcm;
-    if (!render_image(image, start_sample, samples, pcm, error)) return false;
-    summary.render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!write_wav_atomically(path, pcm, error)) return false;
-    summary.samples = samples;
-    summary.levels = measure_levels(pcm.data(), pcm.size());
-    return true;
 }

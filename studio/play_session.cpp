@@ -66,15 +66,21 @@ public:
                       first->bar_samples.back() / 44100.0, options_.first_bar,
                       std::min<size_t>(options_.last_bar, bars - 1), options_.loop ? ", looped" : "");
         say(text);
+        // Without a sound device at the start nothing is played: play is for listening (SDL's dummy
+        // or disk driver stands in for a device where there is none). A server lost later is waited
+        // for, the song going on in time.
         output_ = std::make_unique<AudioOutput>();
+        output_->message_prefix = "driftwane-tune: ";
         if (!audio_output_start(*output_, studio_fill, &studio_, nullptr)) {
-            say("no sound device could be opened (SDL_AUDIODRIVER=dummy or disk plays without one)");
+            say("no sound device could be opened, so nothing is played (SDL_AUDIODRIVER=dummy or disk plays "
+                "without one)");
             return 1;
         }
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
         terminal_start(terminal_);
         status_line = terminal_.status;
+        if (status_line) output_->message_prefix = "\r\033[Kdriftwane-tune: ";
         if (options_.watch) {
             watch_start(watch_, source_.files);
             say("watching " + std::to_string(source_.files.size()) + " files" + (watch_.polling ? " (polling)" : ""));
@@ -204,9 +210,11 @@ private:
         paused = studio_.paused;
         loop = studio_.loop;
         audio_output_unlock(*output_);
-        std::fprintf(stderr, "\r\033[K bar %u:%u  [%s]  peak %6.1f dBFS  clips %llu  v%u%s%s", at.bar, at.beat,
+        const bool server_lost = audio_output_health(*output_).server_lost;
+        std::fprintf(stderr, "\r\033[K bar %u:%u  [%s]  peak %6.1f dBFS  clips %llu  v%u%s%s%s", at.bar, at.beat,
                      meters, peak > 0 ? 20.0 * std::log10(peak) : -99.9, static_cast<unsigned long long>(clipped),
-                     v.number, loop ? "  loop" : "", paused ? "  paused" : "");
+                     v.number, loop ? "  loop" : "", paused ? "  paused" : "",
+                     server_lost ? "  no sound server, retrying" : "");
         std::fflush(stderr);
     }
 

@@ -9,15 +9,10 @@
 #include "song/tune_timing.h"
 
 void studio_time_version(StudioVersion& version, uint64_t tail) {
+    // Two walks over the events whatever the number of bars: the set-up stays linear in the song.
     const TuneData& tune = version.tune;
     const uint32_t length = std::max(tune.length_ticks, tune_last_tick(tune));
-    version.bar_samples.clear();
-    for (uint32_t bar = 0;; ++bar) {
-        const uint64_t tick = tune_bar_start(tune, bar);
-        if (tick > 0xFFFFFFFEull) break;
-        version.bar_samples.push_back(tune_sample_of_tick(tune, static_cast<uint32_t>(tick), studio_rate));
-        if (tick >= length) break;
-    }
+    version.bar_samples = tune_samples_of_ticks(tune, tune_bar_starts(tune, length), studio_rate);
     version.end_sample = tune_sample_of_tick(tune, length, studio_rate) + tail;
 }
 

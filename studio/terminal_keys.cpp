@@ -1,8 +1,27 @@
 #include "studio/terminal_keys.h"
 
+#if defined(_WIN32)
+#include <conio.h>
+#include <io.h>
+#else
 #include <termios.h>
 #include <unistd.h>
+#endif
 
+#if defined(_WIN32)
+// The console hands over single key presses without echo through the C runtime's own calls.
+void terminal_start(Terminal& t) {
+    t.status = ::_isatty(2);
+    t.active = ::_isatty(0);
+}
+
+void terminal_stop(Terminal& t) { t.active = false; }
+
+int terminal_key(Terminal& t) {
+    if (!t.active || !::_kbhit()) return -1;
+    return ::_getch();
+}
+#else
 namespace {
 termios saved;
 }
@@ -27,3 +46,4 @@ int terminal_key(Terminal& t) {
     unsigned char c;
     return ::read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
 }
+#endif

@@ -176,8 +176,13 @@ void synth_render_frame(SynthState& state) {
         }
         if (state.strip_lane_width != 0)
             channel_meters_run_lanes(jobs, meters, count, state.vu_mode, n, state.strip_lane_width);
+        if (state.channel_levels_tap)
+            for (uint32_t j = 0; j < count; ++j)
+                add_channel_levels(*state.channel_levels_tap, static_cast<int32_t>(jobs[j].channel - state.channels),
+                                   jobs[j].pairs, jobs[j].channel->volume, n);
     }
     global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
                            state.voice_buffer, state.second_voice_buffer, n);
     update_meter(state.main_meter, state.vu_mode, state.main_mix, n);
+    if (state.channel_levels_tap) state.channel_levels_tap->values += 2 * n;
 }

@@ -1,5 +1,7 @@
 #include "synth/meter.h"
 
+#include "synth/channel_levels.h"
+
 #include <cmath>
 
 void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n) {
@@ -23,4 +25,30 @@ void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n)
             meter[side] = sum / static_cast<float>(n);
         }
     }
+}
+
+void add_channel_levels(SynthChannelLevels& levels, int32_t channel, const float* pairs, float gain, uint32_t n) {
+    // Four partial sums in float over the frame (short enough to keep their precision) let the loop
+    // run in vector lanes; the frame's total is added in double.
+    float peak = levels.peak[channel];
+    float sums[4] = {};
+    uint32_t limited = 0;
+    const float limit = levels.limit;
+    uint32_t i = 0;
+    for (; i + 4 <= 2 * n; i += 4)
+        for (uint32_t k = 0; k < 4; ++k) {
+            const float a = std::fabs(pairs[i + k] * gain);
+            peak = a > peak ? a : peak;
+            sums[k] += a * a;
+            limited += a >= limit;
+        }
+    for (; i < 2 * n; ++i) {  // a frame of an odd length
+        const float a = std::fabs(pairs[i] * gain);
+        peak = a > peak ? a : peak;
+        sums[0] += a * a;
+        limited += a >= limit;
+    }
+    levels.peak[channel] = peak;
+    levels.sum_squares[channel] += static_cast<double>(sums[0]) + sums[1] + sums[2] + sums[3];
+    levels.limited[channel] += limited;
 }

@@ -83,6 +83,8 @@ void synth_render(SynthState* state, float* buffer, int32_t count, float* second
 
 void synth_set_vu_mode(SynthState* state, uint32_t mode) { state->vu_mode = mode; }
 
+void synth_set_channel_levels(SynthState* state, SynthChannelLevels* levels) { state->channel_levels_tap = levels; }
+
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right) {
     *left = state->channel_meters[channel][0];
     *right = state->channel_meters[channel][1];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "synth/channel_levels.h"
+
 struct SynthState;  // complete type in synth/synth_state.h
 
 // Byte size of SynthState.
@@ -29,6 +31,10 @@ void synth_render(SynthState* state, float* buffer, int32_t count, float* second
 void synth_set_vu_mode(SynthState* state, uint32_t mode);
 void synth_get_channel_vu(SynthState* state, int32_t channel, float* left, float* right);
 void synth_get_main_vu(SynthState* state, float* left, float* right);
+
+// The levels (synth/channel_levels.h) are added into `levels` from the next frame on; null stops.
+// The caller keeps it alive.
+void synth_set_channel_levels(SynthState* state, SynthChannelLevels* levels);
 
 // out[c] = voices owned by channel c, out[16] = all owned voices.
 void synth_get_poly(SynthState* state, int32_t out[17]);

@@ -8,6 +8,7 @@
 #include "synth/params.h"
 #include "synth/rate_constants.h"
 #include "synth/speech/speech.h"
+#include "synth/channel_levels.h"
 #include "synth/voice.h"
 
 inline constexpr int32_t synth_voice_count = 64;
@@ -65,6 +66,7 @@ struct SynthState {
     uint32_t vu_mode;
     float channel_meters[synth_channel_count][2];
     float main_meter[2];
+    SynthChannelLevels* channel_levels_tap;  // null unless an offline render meters the channels
 };
 
 static_assert(sizeof(SynthState) <= 3u * 1024u * 1024u, "the tune player reserves 3 MiB for the synthesizer");

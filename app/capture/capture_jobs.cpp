@@ -72,7 +72,8 @@ std::vector<std::string> segment_arguments(const std::string& program, const App
                                            const std::string& out, int k, int n) {
     static const char* const qualities[] = {"draft", "good", "best"};
     std::vector<std::string> args = {program, "--capture", out, "--segment", std::to_string(k) + "/" + std::to_string(n),
-                                     "--fps", std::to_string(options.fps), "--quality", qualities[options.quality]};
+                                     "--fps", std::to_string(options.fps)};
+    if (!options.lossless) args.insert(args.end(), {"--quality", qualities[options.quality]});
     if (options.from >= 0.0) args.insert(args.end(), {"--from", number(options.from)});
     if (options.to >= 0.0) args.insert(args.end(), {"--to", number(options.to)});
     if (options.width > 0) args.insert(args.end(), {"--size", std::to_string(options.width) + "x" + std::to_string(options.height)});

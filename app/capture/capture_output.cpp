@@ -34,6 +34,7 @@ CapturePaths capture_paths(const char* out, const std::string& tag) {
         p.full_audio = dir / (stem + "-played.wav");
         p.audio = dir / (stem + "-audio.wav");
         p.video = dir / (stem + "-video.mp4");
+        for (const fs::path* working : {&p.full_audio, &p.audio, &p.video}) remove_on_signal(working->string());
     } else {
         p.full_audio = p.out / (".audio-played" + tag + ".part.wav");
         p.audio = p.out / "audio.wav";
@@ -124,7 +125,11 @@ void remove_working_files(CapturePaths& p) {
     remove_quietly(p.video);
     if (p.mp4) {
         remove_quietly(p.audio);
+        for (const fs::path* working : {&p.full_audio, &p.audio, &p.video}) keep_on_signal(working->string());
         if (!p.committed) output_file_discard(p.final_file);
+    } else if (p.created_folder) {
+        std::error_code ec;
+        fs::remove(p.out, ec);  // only while empty: a folder this run made and wrote nothing into
     }
 }
 

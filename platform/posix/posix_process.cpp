@@ -162,13 +162,6 @@ std::string find_program_on_path(const char* name) {
     return {};
 }
 
-std::string own_program_path() {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    return std::string(buffer, static_cast<size_t>(n));
-}
-
 int processor_count() {
     cpu_set_t set;
     CPU_ZERO(&set);

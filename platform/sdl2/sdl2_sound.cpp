@@ -26,6 +26,8 @@ constexpr uint32_t max_queued_buffers = 2;
 // underrun: audio servers hold a little more than SDL's buffer, and SDL's thread wakes with a few
 // milliseconds of jitter, so only lateness well beyond that is counted.
 constexpr uint32_t underrun_tolerance_divisor = 4;  // a quarter of the device buffer
+// A device whose sound server went away is opened again this often (in seconds) until it opens.
+constexpr uint32_t reopen_interval_seconds = 3;
 
 // SoundDevice stays opaque (each backend has its own record): handles are cast to and from this.
 struct Sdl2Sound {
@@ -51,6 +53,21 @@ struct Sdl2Sound {
     uint64_t last_counter = 0;    // performance counter at the last callback
     bool any_callback = false;
     SoundHealth health;
+
+    // The server's loss. From the loss until a new device's callbacks come steadily (its server
+    // starts a stream with a pause of its own), the cursor runs in real time from what had been
+    // heard, and a callback reads the ring from there. The reopening runs under the output's fill
+    // lock (the cursor's readers); the mutex guards what the callback shares.
+    SDL_AudioSpec want{};
+    bool lost = false;            // the device is closed: no callbacks
+    bool realtime = false;        // the cursor runs in real time (lost, or a new device starting)
+    uint64_t real_heard = 0;      // stream bytes heard by that clock
+    uint64_t real_counter = 0;    // performance counter it has reached
+    uint32_t steady_callbacks = 0;
+    uint32_t buffer_bytes = 0;    // SDL's buffer of the device
+    bool device_open = true;
+    bool subsystem_held = true;   // this device's hold on SDL's audio subsystem
+    uint64_t next_reopen = 0;     // performance counter of the next attempt
 };
 
 Sdl2Sound* from(SoundDevice* handle) { return reinterpret_cast<Sdl2Sound*>(handle); }
@@ -61,11 +78,35 @@ uint64_t bytes_since(const Sdl2Sound& device, uint64_t counter) {
     return bytes - bytes % device.block_align;
 }
 
+void advance_real_time(Sdl2Sound& device, uint64_t now);
+bool resynchronised(Sdl2Sound& device, uint64_t now);
+
+// The next `bytes` of the ring into SDL's stream, from where the callbacks have reached.
+void copy_out(Sdl2Sound& device, Uint8* stream, uint32_t bytes) {
+    for (uint32_t left = bytes; left > 0;) {
+        const uint32_t n = left < device.ring_bytes - device.consumed ? left : device.ring_bytes - device.consumed;
+        std::memcpy(stream, device.ring + device.consumed, n);
+        stream += n;
+        left -= n;
+        device.consumed = (device.consumed + n) % device.ring_bytes;
+    }
+    device.taken += bytes;
+}
+
 void audio_callback(void* user, Uint8* stream, int len) {
     Sdl2Sound* device = static_cast<Sdl2Sound*>(user);
     std::lock_guard<std::mutex> guard(device->mutex);
     const uint32_t bytes = static_cast<uint32_t>(len);
     const uint64_t now = SDL_GetPerformanceCounter();
+    if (device->realtime) {
+        advance_real_time(*device, now);
+        if (!resynchronised(*device, now)) {
+            // Read from where real time has reached; the device model starts once steady.
+            copy_out(*device, stream, bytes);
+            device->last_counter = now;
+            return;
+        }
+    }
     if (device->any_callback) {
         // Played since the last callback; more than was queued means the device ran dry.
         const uint64_t played = bytes_since(*device, now);
@@ -81,22 +122,93 @@ void audio_callback(void* user, Uint8* stream, int len) {
         const uint64_t stale = device->taken + bytes - device->written;
         device->health.stale_samples += (stale < bytes ? stale : bytes) / device->block_align;
     }
-    uint32_t at = device->consumed;
-    uint32_t left = bytes;
-    while (left > 0) {
-        const uint32_t n = left < device->ring_bytes - at ? left : device->ring_bytes - at;
-        std::memcpy(stream, device->ring + at, n);
-        stream += n;
-        left -= n;
-        at = (at + n) % device->ring_bytes;
-    }
-    device->consumed = at;
-    device->taken += bytes;
+    copy_out(*device, stream, bytes);
     device->queued += bytes;
     if (device->queued > device->max_queued) device->queued = device->max_queued;
     device->heard_at_callback = device->taken - device->queued;
     device->last_counter = now;
     device->any_callback = true;
+}
+
+// The real-time cursor: what is heard moves on at the ring's rate, and what the callbacks take
+// never lags behind it (ring bytes passed over are not played). The caller holds the mutex.
+void advance_real_time(Sdl2Sound& device, uint64_t now) {
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    uint64_t bytes = (now - device.real_counter) * device.bytes_per_second / frequency;
+    bytes -= bytes % device.block_align;
+    device.real_heard += bytes;
+    device.real_counter += bytes * frequency / device.bytes_per_second;
+    if (device.taken < device.real_heard) {
+        device.consumed = static_cast<uint32_t>((device.consumed + (device.real_heard - device.taken)) % device.ring_bytes);
+        device.taken = device.real_heard;
+    }
+}
+
+// A new device's callbacks count as steady once two have come within 1.5 buffers of the one
+// before; then the device model takes over from the real-time cursor, where it stands.
+bool resynchronised(Sdl2Sound& device, uint64_t now) {
+    if (device.lost) return false;
+    const uint64_t gap = (now - device.last_counter) * device.bytes_per_second / SDL_GetPerformanceFrequency();
+    device.steady_callbacks = device.any_callback && gap < device.buffer_bytes * 3ull / 2 ? device.steady_callbacks + 1 : 0;
+    device.any_callback = true;
+    if (device.steady_callbacks < 2) return false;
+    device.realtime = false;
+    device.health.server_lost = false;
+    // As if the device held what was taken beyond what is heard; this callback adds its bytes.
+    const uint64_t ahead = device.taken - device.real_heard;
+    device.queued = ahead < device.max_queued ? ahead : device.max_queued;
+    device.heard_at_callback = device.taken - device.queued;
+    device.last_counter = now;
+    return true;
+}
+
+// Notices a server that went away (SDL marks the device stopped), closes the device and opens it
+// again every few seconds; the sound resumes where real time has taken the ring's play.
+void keep_connected(Sdl2Sound& device) {
+    if (!device.playing) return;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (!device.lost) {
+        if (SDL_GetAudioDeviceStatus(device.id) != SDL_AUDIO_STOPPED) return;
+        SDL_CloseAudioDevice(device.id);  // returns after the callback has finished
+        std::lock_guard<std::mutex> guard(device.mutex);
+        // A server that dies holds the callbacks up before SDL notices: real time, not the last
+        // callback, says what has been heard (the song does not wait for the server).
+        if (!device.realtime) {
+            device.real_heard = device.any_callback ? device.heard_at_callback + bytes_since(device, now) : device.taken;
+            device.real_heard -= device.real_heard % device.block_align;
+            device.real_counter = now;
+        }
+        device.realtime = true;
+        device.lost = true;
+        device.device_open = false;
+        device.health.server_lost = true;
+        ++device.health.losses;
+        advance_real_time(device, now);
+        device.next_reopen = now + reopen_interval_seconds * SDL_GetPerformanceFrequency();
+        return;
+    }
+    if (now < device.next_reopen) return;
+    device.next_reopen = now + reopen_interval_seconds * SDL_GetPerformanceFrequency();
+    // The server's connection lives in SDL's audio subsystem: it is made afresh.
+    if (device.subsystem_held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device.subsystem_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!device.subsystem_held) return;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &device.want, &have, 0);
+    if (id == 0) return;
+    std::lock_guard<std::mutex> guard(device.mutex);
+    advance_real_time(device, SDL_GetPerformanceCounter());
+    device.id = id;
+    device.lost = false;  // the cursor stays in real time until the new callbacks are steady
+    device.device_open = true;
+    ++device.health.reconnects;
+    device.max_queued = max_queued_buffers * have.size;
+    device.tolerance = have.size / underrun_tolerance_divisor;
+    device.buffer_bytes = have.size;
+    device.any_callback = false;
+    device.steady_callbacks = 0;
+    device.queued = 0;
+    SDL_PauseAudioDevice(id, 0);
 }
 
 }  // namespace
@@ -124,6 +236,7 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     want.callback = audio_callback;
     want.userdata = device;
     SDL_AudioSpec have{};
+    device->want = want;
     // No allowed changes: SDL converts to whatever the hardware wants, our ring keeps its format.
     device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
@@ -135,6 +248,7 @@ SoundDevice* sdl2_open_sound_device(const SoundFormat& format, uint32_t ring_byt
     }
     device->max_queued = max_queued_buffers * have.size;
     device->tolerance = have.size / underrun_tolerance_divisor;
+    device->buffer_bytes = have.size;
     return reinterpret_cast<SoundDevice*>(device);
 }
 
@@ -149,7 +263,13 @@ SoundResult sdl2_sound_play_looping(SoundDevice* handle) {
 SoundResult sdl2_sound_get_play_cursor(SoundDevice* handle, uint32_t* cursor) {
     Sdl2Sound* device = from(handle);
     if (!device || !cursor) return SoundResult::failed;
+    keep_connected(*device);
     std::lock_guard<std::mutex> guard(device->mutex);
+    if (device->realtime) {
+        advance_real_time(*device, SDL_GetPerformanceCounter());
+        *cursor = static_cast<uint32_t>(device->real_heard % device->ring_bytes);
+        return SoundResult::ok;
+    }
     if (!device->any_callback) {
         *cursor = device->consumed;
         return SoundResult::ok;
@@ -190,10 +310,11 @@ void sdl2_sound_get_health(SoundDevice* handle, SoundHealth* out) {
 void sdl2_close_sound_device(SoundDevice* handle) {
     Sdl2Sound* device = from(handle);
     if (!device) return;
-    SDL_CloseAudioDevice(device->id);  // returns after the callback has finished
+    if (device->device_open) SDL_CloseAudioDevice(device->id);  // returns after the callback has finished
+    const bool held = device->subsystem_held;
     delete[] device->ring;
     delete device;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (held) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace platform

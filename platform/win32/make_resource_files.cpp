@@ -1,9 +1,12 @@
 // driftwane-win32-resources OUT_DIR: writes the binary resources of the Windows build from the data
 // the Linux build embeds: atlas.bmp (bitmap resource 259: the atlas pixels unchanged, 24-bit,
 // bottom row first), icon.ico (icon resource 220: the 32 x 32 window icon) and driftwane.png (the
-// same icon for the Linux desktop entry). Runs on the build machine.
+// same icon for the Linux desktop entry, with driftwane-16.png to driftwane-256.png at the desktop's
+// other sizes). Runs on the build machine.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -95,24 +98,58 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(file) == 0 && ok;
 }
 
-bool write_icon_png(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+// The icon at size x size pixels: each target pixel is the area-weighted mean of the source pixels
+// it covers (colours weighted by alpha), so whole multiples keep the pixel art's hard edges and
+// 16 px is an even 2 x 2 mean.
+std::vector<uint8_t> scaled_icon(int size) {
+    const int n = window_icon_size;
+    const uint8_t* rgba = window_icon_rgba();
+    std::vector<uint8_t> out(static_cast<size_t>(size * size * 4));
+    const double step = static_cast<double>(n) / size;
+    for (int ty = 0; ty < size; ++ty)
+        for (int tx = 0; tx < size; ++tx) {
+            double sum[4] = {0, 0, 0, 0};
+            const double x0 = tx * step, x1 = x0 + step, y0 = ty * step, y1 = y0 + step;
+            for (int sy = static_cast<int>(y0); sy < n && sy < y1; ++sy)
+                for (int sx = static_cast<int>(x0); sx < n && sx < x1; ++sx) {
+                    const double w = (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx)) *
+                                     (std::min<double>(y1, sy + 1) - std::max<double>(y0, sy));
+                    const uint8_t* p = rgba + (sy * n + sx) * 4;
+                    const double a = w * p[3];
+                    for (int c = 0; c < 3; ++c) sum[c] += a * p[c];
+                    sum[3] += a;
+                }
+            uint8_t* q = &out[static_cast<size_t>((ty * size + tx) * 4)];
+            const double area = step * step;
+            for (int c = 0; c < 3; ++c) q[c] = sum[3] > 0 ? static_cast<uint8_t>(std::lround(sum[c] / sum[3])) : 0;
+            q[3] = static_cast<uint8_t>(std::lround(sum[3] / area));
+        }
+    return out;
+}
+
+// libpng reports failure by longjmp: nothing but the png structures lives across the setjmp here.
+bool write_png_rgba(FILE* file, const uint8_t* pixels, int size) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, window_icon_size, window_icon_size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < window_icon_size; ++y)
-            png_write_row(png, const_cast<png_bytep>(window_icon_rgba() + y * window_icon_size * 4));
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
+    if (!png || !info || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+        return false;
     }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < size; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * size * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool write_icon_png(const std::string& path, int size) {
+    const std::vector<uint8_t> pixels = scaled_icon(size);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = write_png_rgba(file, pixels.data(), size);
     return std::fclose(file) == 0 && ok;
 }
 
@@ -129,8 +166,12 @@ int main(int argc, char** argv) {
                      atlas_image_size);
         return 1;
     }
-    if (!write_file(dir + "/atlas.bmp", atlas_bitmap_file()) || !write_file(dir + "/icon.ico", icon_file()) ||
-        !write_icon_png(dir + "/driftwane.png")) {
+    bool ok = write_file(dir + "/atlas.bmp", atlas_bitmap_file()) && write_file(dir + "/icon.ico", icon_file()) &&
+              write_icon_png(dir + "/driftwane.png", window_icon_size);
+    // The desktop's other sizes of the same art, driftwane-SIZE.png.
+    for (int size : {16, 24, 48, 64, 128, 256})
+        ok = ok && write_icon_png(dir + "/driftwane-" + std::to_string(size) + ".png", size);
+    if (!ok) {
         std::fprintf(stderr, "driftwane-win32-resources: cannot write into %s\n", dir.c_str());
         return 1;
     }

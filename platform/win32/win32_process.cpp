@@ -179,12 +179,6 @@ std::string find_program_on_path(const char* name) {
     return {};
 }
 
-std::string own_program_path() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
-}
-
 int processor_count() {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);

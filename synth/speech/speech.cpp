@@ -1,4 +1,6 @@
 // Set-up and control of the speech synthesizer: rate, init, reset, controllers and note gates.
+#include <cmath>
+
 #include "synth/numeric.h"
 #include "synth/speech/speech_internal.h"
 
@@ -6,6 +8,29 @@ namespace {
 
 // An absent text reads as this one: the blank element over and over.
 const char empty_text[] = "";
+
+// The clear voice's output: a second-order high-pass near 1.8 kHz (Q 1), which takes the weight of
+// the first formant and the fundamental off the words, so that the formants above it carry them,
+// then an eighth-order Butterworth low-pass near 6.5 kHz as four sections, so that frication,
+// bursts and the carrier's top stay out of the air band. Both corners stay below a quarter of the
+// rate at low rates.
+void set_clear_band(SpeechSynth* speech) {
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double lowpass_q[speech_clear_sections - 1] = {0.50980, 0.60134, 0.89998, 2.56292};
+    const double rate = speech->rates.sample_rate;
+    auto section = [&](float* c, double corner, double q, bool high) {
+        const double w = 2.0 * pi * std::fmin(corner, 0.25 * rate) / rate, cosine = std::cos(w);
+        const double alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
+        const double edge = high ? (1.0 + cosine) / 2.0 : (1.0 - cosine) / 2.0;
+        c[0] = static_cast<float>(edge / a0);
+        c[1] = static_cast<float>((high ? -2.0 : 2.0) * edge / a0);
+        c[2] = c[0];
+        c[3] = static_cast<float>(-2.0 * cosine / a0);
+        c[4] = static_cast<float>((1.0 - alpha) / a0);
+    };
+    section(speech->clear_band_coefficients[0], 1800.0, 1.0, true);
+    for (int i = 1; i < speech_clear_sections; ++i) section(speech->clear_band_coefficients[i], 6500.0, lowpass_q[i - 1], false);
+}
 
 }  // namespace
 
@@ -36,6 +61,7 @@ void speech_init(SpeechSynth* speech) {
     speech->text_start = text;
     speech->text_position = text;
     speech_set_resonator(speech->rates, speech->output_coefficients, 12000.0f, 4000.0f, 2.0f);
+    set_clear_band(speech);
 }
 
 void speech_note_on(SpeechSynth* speech) { speech->wait_flag = 0; }
@@ -59,5 +85,8 @@ void speech_controller(SpeechSynth* speech, uint32_t number, uint32_t value) {
         }
     } else if (number == 5) {
         speech->formant_scale = pow2((static_cast<float>(value) - 64.0f) / 128.0f);
+    } else if (number == 6) {
+        speech->clear_voice = value > 0;
+        speech->clear_upper_gain = static_cast<float>(value) / 16.0f;
     }
 }

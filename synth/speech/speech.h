@@ -15,6 +15,7 @@ constexpr int speech_phoneme_count = 52;
 constexpr int speech_blank_phoneme = 51;
 constexpr int speech_blank_element = 18;
 constexpr int speech_set_size = 25;  // 7 coefficient triples, then the gains of AV, AH, AF, AB
+constexpr int speech_clear_sections = 5;  // biquads of the clear voice's output: a high-pass, four low-pass
 
 // Element parameters in record order.
 enum SpeechParameter : int {
@@ -67,6 +68,13 @@ struct SpeechSynth {
     float h1;
     float h2;
     SpeechResonator output_resonator;
+    // The clear voice (controller 6 above 0; 0 after init): the upper formants' input raised by
+    // clear_upper_gain, and the output through a band-pass (a high-pass near 1.8 kHz, a steep
+    // low-pass near 6.5 kHz) instead of the 12 kHz emphasis.
+    uint32_t clear_voice;
+    float clear_upper_gain;
+    float clear_band_coefficients[speech_clear_sections][5];  // b0, b1, b2, a1, a2 of each section
+    float clear_band_state[speech_clear_sections][2];
 };
 static_assert(sizeof(SpeechSynth) <= speech_state_bytes, "SpeechSynth must fit its reserved block");
 
@@ -96,5 +104,7 @@ void speech_note_on(SpeechSynth* speech);
 // Channel 16 note off or all-notes-off: releases a "_" hold.
 void speech_note_off(SpeechSynth* speech);
 // Channel 16 controllers 1 to 7 (values 0 to 127): 4 selects a text (0..62) or the speed (63..127),
-// 5 scales every formant frequency by 2^((value - 64) / 128); the others are ignored.
+// 5 scales every formant frequency by 2^((value - 64) / 128), 6 above 0 selects the clear voice with
+// the upper formants' input times value / 16 (0, the default, is the table's own sound); the others
+// are ignored.
 void speech_controller(SpeechSynth* speech, uint32_t number, uint32_t value);

@@ -18,10 +18,22 @@ inline float noise(uint32_t& seed, float& state) {
     return 0.25f * state;
 }
 
-}  // namespace
+// One biquad section (transposed direct form II).
+inline float band_section(const float* c, float* z, float x) {
+    float y = c[0] * x + z[0];
+    z[0] = c[1] * x - c[3] * y + z[1];
+    z[1] = c[2] * x - c[4] * y;
+    return y;
+}
 
-void speech_render(SpeechSynth* speech, float* buffer, uint32_t count) {
-    if (count == 0) return;
+// The clear voice's aspiration and frication, against the table's: a quarter (-12 dB), so that
+// fricatives and bursts sit under the vowels rather than level with them.
+constexpr float clear_noise = 0.25f;
+
+// The table's voice (clear = false) and the clear voice, which raises the upper formants' input,
+// takes its noise at clear_noise and ends in the band-pass instead of the emphasis resonator.
+template <bool clear>
+void render(SpeechSynth* speech, float* buffer, uint32_t count) {
     float set[speech_set_size];
     float increments[speech_set_size];
     float n = static_cast<float>(count);
@@ -43,17 +55,32 @@ void speech_render(SpeechSynth* speech, float* buffer, uint32_t count) {
         for (int i = 0; i < speech_set_size; ++i) set[i] += increments[i];
         const float gain_av = set[21], gain_ah = set[22], gain_af = set[23], gain_ab = set[24];
         float in = buffer[2 * k];
-        float e = noise(seed, noise_state) * gain_ah + in * gain_av;
+        float e;
+        if constexpr (clear)
+            e = noise(seed, noise_state) * (gain_ah * clear_noise) + in * gain_av;
+        else
+            e = noise(seed, noise_state) * gain_ah + in * gain_av;
         float s = speech_resonate(set + 0, resonators[0], e) + speech_resonate(set + 3, resonators[1], e);
         // The upper formants get the first difference of the source (a +6 dB/octave tilt) plus frication.
-        float v = noise(seed, noise_state) * gain_af + e - previous_source;
+        float v;
+        if constexpr (clear)
+            v = noise(seed, noise_state) * (gain_af * clear_noise) + (e - previous_source) * speech->clear_upper_gain;
+        else
+            v = noise(seed, noise_state) * gain_af + e - previous_source;
         previous_source = e;
         for (int r = 2; r < 7; ++r) s = speech_resonate(set + 3 * r, resonators[r], v) - s;
         float y = gain_ab * v - s - h1;
         h1 = h1 + 0.012f * y;
         float w = y - h2;
         h2 = h2 + 0.012f * w;
-        float z = speech_resonate(output_c, output, w) - w;
+        float z;
+        if constexpr (clear) {
+            z = w;
+            for (int i = 0; i < speech_clear_sections; ++i)
+                z = band_section(speech->clear_band_coefficients[i], speech->clear_band_state[i], z);
+        } else {
+            z = speech_resonate(output_c, output, w) - w;
+        }
         buffer[2 * k] = z;
         buffer[2 * k + 1] = z;
     }
@@ -67,4 +94,14 @@ void speech_render(SpeechSynth* speech, float* buffer, uint32_t count) {
     speech->previous_source = previous_source;
     speech->h1 = h1;
     speech->h2 = h2;
+}
+
+}  // namespace
+
+void speech_render(SpeechSynth* speech, float* buffer, uint32_t count) {
+    if (count == 0) return;
+    if (speech->clear_voice)
+        render<true>(speech, buffer, count);
+    else
+        render<false>(speech, buffer, count);
 }

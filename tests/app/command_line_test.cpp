@@ -46,12 +46,14 @@ TEST(app_command_line, options_are_read) {
 
 TEST(app_command_line, capture_options_are_read) {
     AppOptions o;
-    ASSERT_EQ(parse({"--capture", "x.mp4", "--segment", "3/8", "--quality", "best", "--lossless", "--fps", "30"}, &o),
+    ASSERT_EQ(parse({"--capture", "x.mp4", "--segment", "3/8", "--quality", "best", "--fps", "30"}, &o),
               ParseResult::ok);
     EXPECT_EQ(o.segment_index, 3);
     EXPECT_EQ(o.segment_count, 8);
     EXPECT_EQ(o.quality, 2);
-    EXPECT_TRUE(o.lossless);
+    AppOptions lossless;
+    ASSERT_EQ(parse({"--capture", "x.mp4", "--lossless"}, &lossless), ParseResult::ok);
+    EXPECT_TRUE(lossless.lossless);
     AppOptions j;
     ASSERT_EQ(parse({"--capture", "frames", "--jobs", "6"}, &j), ParseResult::ok);
     EXPECT_EQ(j.jobs, 6);
@@ -75,7 +77,11 @@ TEST(app_command_line, bad_input_gives_one_line) {
         {"--capture", "x", "--jobs", "0"}, {"--capture", "x", "--jobs", "two"}, {"--jobs", "2"},
         {"--capture", "x", "--segment", "0/4"}, {"--capture", "x", "--segment", "5/4"}, {"--capture", "x", "--segment", "4"},
         {"--capture", "x", "--segment", "1/2", "--jobs", "2"}, {"--capture", "x", "--quality", "high"},
-        {"--lossless"}, {"--join", "out.mp4"}, {"--capture", "x", "--join", "out.mp4", "a.mp4"},
+        {"--lossless"}, {"--capture", "x", "--lossless", "--quality", "best"},
+        {"--capture", "x", "--quality", "draft", "--lossless"},
+        // A screenshot takes the production's range, as --from does: 0 up to 241.92 s.
+        {"--screenshot", "241.92:/a.png"}, {"--screenshot", "1000:/a.png"}, {"--screenshot", "1e30:/a.png"},
+        {"--join", "out.mp4"}, {"--capture", "x", "--join", "out.mp4", "a.mp4"},
     };
     for (const auto& args : cases) {
         AppOptions o;

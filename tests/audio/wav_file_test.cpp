@@ -77,4 +77,47 @@ TEST(WavFile, OpenFailsForAnUnwritablePath) {
     EXPECT_FALSE(wav_writer_write(writer, nullptr, 0));
 }
 
+// Past 4 GiB of sound the 32-bit sizes cannot hold the length: the header becomes RF64's, with the
+// sizes in a ds64 chunk, and a writer not told the size refuses to go past the limit.
+TEST(WavFile, LongSoundIsWrittenAsRf64OrRefused) {
+    uint8_t header[80];
+    const uint64_t five_gib = 5ull << 30;
+    ASSERT_EQ(make_wav_header(header, 2, 44100, five_gib, true), 80u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RF64");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header + 12), 4), "ds64");
+    const auto u32 = [&](int at) { return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | uint32_t(header[at + 3]) << 24; };
+    const auto u64 = [&](int at) { return u32(at) | uint64_t(u32(at + 4)) << 32; };
+    EXPECT_EQ(u32(4), 0xFFFFFFFFu);
+    EXPECT_EQ(u64(20), 72 + five_gib);   // RIFF size: everything after its own 8 bytes
+    EXPECT_EQ(u64(28), five_gib);        // data size
+    EXPECT_EQ(u64(36), five_gib / 4);    // stereo 16-bit sample frames
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header + 72), 4), "data");
+    EXPECT_EQ(u32(76), 0xFFFFFFFFu);
+    EXPECT_EQ(make_wav_header(header, 2, 44100, 1000, false), 44u);
+
+    // A writer told of more than 4 GiB writes RF64 from the start; it reads back like any other.
+    const std::string path = temp_path("long.wav");
+    const int16_t values[6] = {1, -2, 3, -4, 5, -6};
+    WavWriter writer;
+    ASSERT_TRUE(wav_writer_open(writer, path.c_str(), 2, 44100, (wav_riff_data_limit / 2) + 2));
+    ASSERT_TRUE(wav_writer_write(writer, values, 6));
+    ASSERT_TRUE(wav_writer_close(writer));
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    ASSERT_EQ(bytes.size(), 80u + 12u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RF64");
+    WavData data;
+    ASSERT_TRUE(read_wav_file(path.c_str(), data));
+    EXPECT_EQ(data.values, std::vector<int16_t>(values, values + 6));
+
+    // Not told: the write that would pass the limit fails, says why, and leaves no file.
+    const std::string refused = temp_path("refused.wav");
+    std::remove(refused.c_str());
+    ASSERT_TRUE(wav_writer_open(writer, refused.c_str()));
+    writer.data_bytes = wav_riff_data_limit - 8;  // as after 4 GiB of values
+    EXPECT_FALSE(wav_writer_write(writer, values, 6));
+    EXPECT_FALSE(wav_writer_close(writer));
+    EXPECT_NE(writer.error.find("4 GiB"), std::string::npos) << writer.error;
+    EXPECT_FALSE(std::ifstream(refused).good());
+}
+
 }  // namespace

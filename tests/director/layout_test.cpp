@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/audio_output.h"
 #include "director/console_layout.h"
 #include "director/geometry.h"
 #include "director/overlay_text.h"
@@ -205,6 +206,17 @@ TEST_F(DirectorOverlay, FiguresDuringTheBootScreen) {
     EXPECT_EQ(lines[11].substr(0, 5), "beat=");
     EXPECT_EQ(lines[12], "sync1=1.0");
     EXPECT_EQ(lines[13], "sync2=0.0");
+}
+
+// While the sound server is away the overlay says so, after the figures.
+TEST_F(DirectorOverlay, ALostSoundServerIsShown) {
+    ASSERT_EQ(audio_output.device, nullptr);  // the health then is the last one kept
+    audio_output.closed_health.server_lost = true;
+    std::vector<std::string> lines = overlay_lines();
+    audio_output.closed_health = platform::SoundHealth{};
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[14], "sound=lost, retrying");
+    EXPECT_EQ(overlay_lines().size(), 14u);
 }
 
 TEST_F(DirectorOverlay, RatioAt800AndClampedRates) {

@@ -3,10 +3,12 @@
 # written through and stays a link; a write that fails (a file size limit stands in for a full
 # disk) says why, exits 1 and leaves an existing file as it was, with no partial file beside it;
 # an output that is the command's own --tune input is refused.
-# usage: output_safety.sh DRIFTWANE WORK_DIR
+# Nor is any file read through a song given as --tune: its patches, globals or speech texts.
+# usage: output_safety.sh DRIFTWANE WORK_DIR EXAMPLES_DIR
 set -u
 program=$(realpath "$1")
 work=$2
+examples=$(realpath "$3")
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -50,7 +52,28 @@ grep -q "cannot write ./tune.bin: it is also an input of this command" err.txt |
 [ $? -eq 1 ] || fail "--screenshot over its own --tune was not refused"
 [ "$(cat tune.bin)" = "not read" ] || fail "the --tune input was overwritten"
 
-left=$(ls -A | grep -v -E '^(real.png|shot-target.png|link.png|kept-screenshot|kept-render-audio|err.txt|tune.bin)$')
+# Nor the files a song reads (built where the build has the song compiler).
+mkdir song
+cp -r "$examples/patches" "$examples/demo.song" song/
+printf 'speech 1 "!hEloU"\n' >song/patches/speech.txt
+if "$program" --tune song/demo.song --render-audio song/probe.wav >/dev/null 2>&1; then
+  rm -f song/probe.wav
+  for input in 0-kick.patch main.globals speech.txt; do
+    cp "song/patches/$input" before
+    "$program" --tune song/demo.song --render-audio "song/patches/$input" >/dev/null 2>err.txt
+    [ $? -eq 1 ] || fail "--render-audio over the song's $input was not refused"
+    grep -q "cannot write song/patches/$input: it is also an input of this command" err.txt ||
+      fail "$input: no reason: $(cat err.txt)"
+    "$program" --tune song/demo.song --screenshot "1:song/patches/$input" >/dev/null 2>err.txt
+    [ $? -eq 1 ] || fail "--screenshot over the song's $input was not refused"
+    cmp -s before "song/patches/$input" || fail "the song's $input was overwritten"
+  done
+  rm -f before
+  left=$(ls -A song/patches | grep -v -E '^(0-kick.patch|1-bass.patch|2-lead.patch|main.globals|speech.txt)$')
+  [ -z "$left" ] || fail "left behind in the patch folder: $left"
+fi
+
+left=$(ls -A | grep -v -E '^(real.png|shot-target.png|link.png|kept-screenshot|kept-render-audio|err.txt|tune.bin|song)$')
 [ -z "$left" ] || fail "left behind: $left"
 [ $failures -eq 0 ] && echo "output safety: all checks passed"
 exit $((failures > 0))

@@ -100,6 +100,33 @@ SpanLevel measure_range(const WavData& wav, size_t first, size_t count) {
     return s.level();
 }
 
+std::vector<Click> find_clicks(const WavData& wav, double ratio, double floor, double quiet_dbfs) {
+    std::vector<Click> clicks;
+    const size_t total = wav.values.size() / 2, half = static_cast<size_t>(wav.sample_rate) / 20;  // 50 ms either side
+    const double quiet = std::pow(10, quiet_dbfs / 20);
+    // Running sums of the squares of the side and of its second difference.
+    std::vector<double> squares(total + 1), step_squares(total + 1), steps(total);
+    for (int side = 0; side < 2; ++side) {
+        auto x = [&](size_t i) { return wav.values[2 * i + side] / 32768.0; };
+        for (size_t i = 0; i < total; ++i) {
+            steps[i] = i >= 2 ? x(i) - 2 * x(i - 1) + x(i - 2) : 0;
+            squares[i + 1] = squares[i] + x(i) * x(i);
+            step_squares[i + 1] = step_squares[i] + steps[i] * steps[i];
+        }
+        for (size_t i = 2; i < total; ++i) {
+            const double step = std::fabs(steps[i]);
+            if (step <= floor) continue;
+            const size_t from = i > half ? i - half : 0, to = std::min(total, i + half);
+            const double n = static_cast<double>(to - from);
+            const double rms = std::sqrt(std::max(0.0, squares[to] - squares[from]) / n);
+            const double step_rms = std::sqrt(std::max(0.0, step_squares[to] - step_squares[from]) / n);
+            if (rms < quiet && step > ratio * step_rms) clicks.push_back({i, side, step, step_rms, rms});
+        }
+    }
+    std::sort(clicks.begin(), clicks.end(), [](const Click& a, const Click& b) { return a.sample < b.sample; });
+    return clicks;
+}
+
 size_t count_limited_values(const WavData& wav) {
     return static_cast<size_t>(std::count_if(wav.values.begin(), wav.values.end(),
                                              [](int16_t v) { return v >= output_limit || v <= -output_limit; }));

@@ -23,6 +23,18 @@ std::vector<SpanLevel> measure_spans(const WavData& wav, size_t span);
 // The levels of stereo samples [first, first + count) taken together.
 SpanLevel measure_range(const WavData& wav, size_t first, size_t count);
 
+// A click: a step in a quiet passage. Per side, a second difference (x[n] - 2 x[n-1] + x[n-2], full
+// scale 1) larger than `ratio` times the RMS of the second difference over the 100 ms around it and
+// than `floor`, where the side's own RMS over those 100 ms is below `quiet_dbfs`. Sustained sound,
+// however bright, keeps its second difference near its RMS; a voice stolen or restarted mid-wave
+// stands out of it.
+struct Click {
+    size_t sample = 0;
+    int side = 0;  // 0 left, 1 right
+    double second_difference = 0, local_step_rms = 0, local_rms = 0;
+};
+std::vector<Click> find_clicks(const WavData& wav, double ratio = 12, double floor = 0.003, double quiet_dbfs = -30);
+
 // Values (either side) at or beyond the output limit.
 size_t count_limited_values(const WavData& wav);
 

@@ -78,6 +78,12 @@ double gated_loudness(const LoudnessTrack& t, size_t first, size_t count) {
     return lufs_of_mean_power(gated_mean(lufs_of_mean_power(absolute) - 10));
 }
 
+std::vector<double> window_loudness(const LoudnessTrack& track, size_t span, size_t length, size_t spans) {
+    std::vector<double> out;
+    for (size_t first = 0; first + length <= spans; ++first) out.push_back(gated_loudness(track, first * span, length * span));
+    return out;
+}
+
 double max_momentary(const LoudnessTrack& t, size_t first, size_t count) {
     const std::vector<double> blocks = block_powers(t, first / t.slice_samples, (first + count) / t.slice_samples);
     double loudest = 0;

@@ -19,6 +19,9 @@ LoudnessTrack loudness_track(const WavData& wav);
 
 // Gated loudness (LUFS) of stereo samples [first, first + count); -200 where every block is silent.
 double gated_loudness(const LoudnessTrack& track, size_t first, size_t count);
+// Gated loudness of every run of `length` spans of `span` samples, by its first span, for as many runs
+// as fit in `spans` spans.
+std::vector<double> window_loudness(const LoudnessTrack& track, size_t span, size_t length, size_t spans);
 // The loudest 400 ms block (momentary loudness, LUFS) within [first, first + count).
 double max_momentary(const LoudnessTrack& track, size_t first, size_t count);
 

@@ -1,7 +1,8 @@
 // The soundtrack as the program renders it (driftwane --render-audio): loudness, true peak, samples
 // at the output limit, no bar after the boot screens that drops out, low, mid and high bands in
-// every main section, the balance of the top, the shape of the loudness over the piece and the
-// silence of the tail before the production starts over.
+// every main section, a low-mid that does not crowd the rest, the balance of the top and its bands,
+// the shape of the loudness over the piece with the finale as its climax, no clicks in quiet
+// passages and the silence of the tail before the production starts over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +26,12 @@ protected:
         wav_ = new WavData;
         read_ok_ = read_wav_file(path_, *wav_);
         track_ = new LoudnessTrack(loudness_track(*wav_));
+        bar_spectra_ = new std::vector<Spectrum>(spectra_per_span(*wav_, bar_samples));
     }
     static void TearDownTestSuite() {
         delete wav_;
         delete track_;
+        delete bar_spectra_;
     }
     // Gated loudness of bars first to last (both included).
     static double bars_lufs(size_t first, size_t last) {
@@ -43,11 +46,13 @@ protected:
     static constexpr const char* path_ = SOUNDTRACK_WAV;
     static WavData* wav_;
     static LoudnessTrack* track_;
+    static std::vector<Spectrum>* bar_spectra_;  // one per bar
     static bool read_ok_;
 };
 
 WavData* SoundtrackRender::wav_ = nullptr;
 LoudnessTrack* SoundtrackRender::track_ = nullptr;
+std::vector<Spectrum>* SoundtrackRender::bar_spectra_ = nullptr;
 bool SoundtrackRender::read_ok_ = false;
 
 TEST_F(SoundtrackRender, LoudnessAndTruePeak) {
@@ -100,7 +105,7 @@ TEST_F(SoundtrackRender, MainSectionsCoverLowMidAndHigh) {
 // piece falls 4 to 6 dB per octave, at most 2 % of its energy lies above 12 kHz and no section has
 // more than 5 % there.
 TEST_F(SoundtrackRender, TopFallsAwayLikeAFinishedMix) {
-    const std::vector<Spectrum> bars = spectra_per_span(*wav_, bar_samples);
+    const std::vector<Spectrum>& bars = *bar_spectra_;
     ASSERT_EQ(bars.size(), bar_count);
     const Spectrum body = mean_spectrum(bars, body_first, body_last);
     const double tilt = spectral_tilt(body, 1000, 16000);
@@ -108,6 +113,36 @@ TEST_F(SoundtrackRender, TopFallsAwayLikeAFinishedMix) {
     EXPECT_GE(tilt, -6.0);
     EXPECT_LE(band_share(body, 12000, 1e9), 0.02);
     for (const Section& s : sections) EXPECT_LE(band_share(mean_spectrum(bars, s.first, s.last), 12000, 1e9), 0.05) << s.name;
+}
+
+// No section from the emblem to the finale has more than 40 % of its energy between 100 and 400 Hz,
+// where sustained pad chords and the bass's harmonics pile up into mud.
+TEST_F(SoundtrackRender, LowMidDoesNotCrowdAnySection) {
+    const std::vector<Spectrum>& bars = *bar_spectra_;
+    ASSERT_EQ(bars.size(), bar_count);
+    for (const Section& s : sections) {
+        if (s.first < body_first || s.last > body_last) continue;
+        EXPECT_LE(band_share(mean_spectrum(bars, s.first, s.last), low_mid_lo_hz, low_mid_hi_hz), 0.40) << s.name;
+    }
+}
+
+// From 500 Hz to 16 kHz every third-octave band of the body's long-term spectrum lies within
+// 2.5 dB of the bands' straight line: no boxy low-mid, no presence dip, no missing air band.
+TEST_F(SoundtrackRender, TopBandsFollowTheirLine) {
+    const std::vector<Spectrum>& bars = *bar_spectra_;
+    ASSERT_EQ(bars.size(), bar_count);
+    const BandFit fit = third_octave_fit(mean_spectrum(bars, body_first, body_last), 500, 16000);
+    ASSERT_EQ(fit.centres_hz.size(), 16u);
+    for (size_t i = 0; i < fit.centres_hz.size(); ++i)
+        EXPECT_LE(std::fabs(fit.deviations_db[i]), 2.5) << fit.centres_hz[i] << " Hz, line " << fit.slope_db_per_octave << " dB/octave";
+}
+
+// A quiet passage has no clicks: no step sticks out of its surroundings where they are below
+// -30 dBFS (a voice stolen or retriggered while it sounds makes one).
+TEST_F(SoundtrackRender, NoClicksInQuietPassages) {
+    for (const Click& c : find_clicks(*wav_))
+        ADD_FAILURE() << "bar " << static_cast<double>(c.sample) / bar_samples << (c.side ? " right" : " left") << ": a step of "
+                      << c.second_difference << ", " << c.second_difference / c.local_step_rms << " x its RMS";
 }
 
 // The drop at bar 27 starts the loudest stretch so far, 1 LU above the climax of the build; the
@@ -118,11 +153,17 @@ TEST_F(SoundtrackRender, LoudnessFollowsTheForm) {
     for (size_t first = 0; first + 4 <= 27; ++first)
         EXPECT_GT(bars_lufs(27, 30), bars_lufs(first, first + 3)) << "bars " << first << "-" << first + 3;
 
-    const double finale = bars_lufs(109, 116);
-    for (size_t first = 0; first + 8 <= bar_count; ++first) {
-        if (first > 101 && first < 117) continue;  // stretches that share most of their bars with the finale
-        EXPECT_GT(finale, bars_lufs(first, first + 7)) << "bars " << first << "-" << first + 7;
+    // The finale is the climax: 1 LU above every 8 bars that share none of its bars, and the loudest
+    // 8 bars of all start close to it.
+    const double finale = bars_lufs(finale_first, finale_last);
+    const std::vector<double> windows = window_loudness(*track_, bar_samples, 8, bar_count);
+    for (size_t first = 0; first < windows.size(); ++first) {
+        if (first + 7 < finale_first || first > finale_last)
+            EXPECT_GE(finale, windows[first] + 1.0) << "bars " << first << "-" << first + 7;
     }
+    const size_t loudest = static_cast<size_t>(std::max_element(windows.begin(), windows.end()) - windows.begin());
+    EXPECT_GE(loudest, climax_first_earliest);
+    EXPECT_LE(loudest, climax_first_latest);
 
     const double loudness[] = {bars_lufs(59, 66), bars_lufs(69, 76), bars_lufs(77, 84), bars_lufs(85, 92)};
     bool breathes = false;

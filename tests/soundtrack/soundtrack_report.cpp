@@ -1,6 +1,8 @@
 // driftwane-soundtrack-report: the level and loudness of every bar of a rendered soundtrack, then
-// its sections (loudness, loudest moment, energy above 12 kHz), the long-term spectral tilt, true
-// peak, the level of the tail and how often the harmony repeats; and a plot (PNG): RMS as bars,
+// its sections (loudness, loudest moment, energy in the low-mid and above 12 kHz), the long-term
+// spectral tilt and how far its third-octave bands lie from their line, the finale against every
+// other 8 bars, the clicks in quiet passages, true peak, the level of the tail and how often the
+// harmony repeats; and a plot (PNG): RMS as bars,
 // peak as a line, the low, mid and high band levels as dots, the screens' changes as vertical marks.
 //   driftwane-soundtrack-report OUT.wav [--plot LEVELS.png]
 #include <png.h>
@@ -136,16 +138,41 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     const std::vector<Spectrum> bar_spectra = spectra_per_span(wav, bar_samples);
-    std::printf("\nsection              bars      LUFS  max M  >12 kHz %%\n");
+    std::printf("\nsection              bars      LUFS  max M  >12 kHz %%  100-400 Hz %%  <400 Hz %%\n");
     for (const Section& s : sections) {
         const size_t first = s.first * bar_samples, count = (s.last - s.first + 1) * bar_samples;
-        std::printf("%-18s %3zu-%-3zu  %6.1f %6.1f   %6.2f\n", s.name, s.first, s.last, gated_loudness(track, first, count),
-                    max_momentary(track, first, count), 100 * band_share(mean_spectrum(bar_spectra, s.first, s.last), 12000, 1e9));
+        const Spectrum spectrum = mean_spectrum(bar_spectra, s.first, s.last);
+        std::printf("%-18s %3zu-%-3zu  %6.1f %6.1f   %6.2f     %6.1f       %6.1f\n", s.name, s.first, s.last,
+                    gated_loudness(track, first, count), max_momentary(track, first, count), 100 * band_share(spectrum, 12000, 1e9),
+                    100 * band_share(spectrum, low_mid_lo_hz, low_mid_hi_hz), 100 * band_share(spectrum, 0, low_mid_hi_hz));
     }
     const Spectrum body = mean_spectrum(bar_spectra, body_first, body_last);
     std::printf("\nbars %zu-%zu: tilt %.2f dB/octave from 1 to 16 kHz, %.2f %% of the energy above 12 kHz, %.2f %% above 4 kHz\n",
                 body_first, body_last, spectral_tilt(body, 1000, 16000), 100 * band_share(body, 12000, 1e9),
                 100 * band_share(body, 4000, 1e9));
+    const BandFit fit = third_octave_fit(body, 500, 16000);
+    std::printf("third-octave bands from 500 Hz to 16 kHz against their line (%.2f dB/octave), dB:\n ", fit.slope_db_per_octave);
+    for (size_t i = 0; i < fit.centres_hz.size(); ++i) std::printf(" %.0f:%+.1f", fit.centres_hz[i], fit.deviations_db[i]);
+    std::printf("\n  farthest: %+.2f dB at %.0f Hz\n", fit.worst_db(), fit.worst_hz());
+    const std::vector<double> windows = window_loudness(track, bar_samples, 8, bars.size());
+    const double finale = bars.size() > finale_last ? gated_loudness(track, finale_first * bar_samples, 8 * bar_samples) : -200;
+    size_t loudest = 0, rival = 0;
+    for (size_t first = 0; first < windows.size(); ++first) {
+        if (windows[first] > windows[loudest]) loudest = first;
+        const bool apart = first + 7 < finale_first || first > finale_last;
+        if (apart && windows[first] > windows[rival]) rival = first;
+    }
+    if (!windows.empty())
+        std::printf("finale, bars %zu-%zu: %.2f LUFS, %+.2f LU over the loudest 8 bars sharing none of its bars (%zu-%zu, %.2f); "
+                    "the loudest 8 bars start on bar %zu (%.2f)\n", finale_first, finale_last, finale, finale - windows[rival], rival,
+                    rival + 7, windows[rival], loudest, windows[loudest]);
+    const std::vector<Click> clicks = find_clicks(wav);
+    std::printf("clicks in quiet passages (a second difference over 12 x its 100 ms RMS and 0.003, where the 100 ms RMS is "
+                "below -30 dBFS): %zu\n", clicks.size());
+    for (size_t i = 0; i < std::min<size_t>(clicks.size(), 12); ++i)
+        std::printf("  bar %.4f %s: step %.4f, %.1f x its RMS, local RMS %.1f dBFS\n", static_cast<double>(clicks[i].sample) / bar_samples,
+                    clicks[i].side ? "right" : "left", clicks[i].second_difference,
+                    clicks[i].second_difference / clicks[i].local_step_rms, 20 * std::log10(clicks[i].local_rms));
     const size_t total = wav.values.size() / 2;
     const SpanLevel tail = measure_range(wav, total - std::min(total, tail_samples), tail_samples);
     std::printf("last 50 ms: rms %.1f dBFS, peak %.1f dBFS; last values %d %d\n", tail.rms_db, tail.peak_db,

@@ -22,3 +22,10 @@ inline constexpr Section sections[] = {
 
 // The stretch whose long-term spectrum is judged: from the emblem to the finale's last chord.
 inline constexpr size_t body_first = 3, body_last = 116;
+
+// The finale, the climax: louder than any stretch of its length that shares none of its bars, and
+// the loudest such stretch of the piece starting within a few bars of it.
+inline constexpr size_t finale_first = 109, finale_last = 116;
+inline constexpr size_t climax_first_earliest = 107, climax_first_latest = 111;
+// The band where pads, the bass's octave and chord voicings pile up into mud.
+inline constexpr double low_mid_lo_hz = 100, low_mid_hi_hz = 400;

@@ -98,8 +98,9 @@ double band_share(const Spectrum& s, double lo_hz, double hi_hz) {
     return total > 0 ? band / total : 0;
 }
 
-double spectral_tilt(const Spectrum& s, double lo_hz, double hi_hz) {
+BandFit third_octave_fit(const Spectrum& s, double lo_hz, double hi_hz) {
     std::vector<double> xs, ys;
+    BandFit fit;
     for (double octave = std::log2(lo_hz); octave <= std::log2(hi_hz) + 1e-9; octave += 1.0 / 3) {
         const double centre = std::exp2(octave), lo = centre / std::exp2(1.0 / 6), hi = centre * std::exp2(1.0 / 6);
         double sum = 0;
@@ -108,15 +109,32 @@ double spectral_tilt(const Spectrum& s, double lo_hz, double hi_hz) {
             const double hz = static_cast<double>(k) * s.bin_hz;
             if (hz >= lo && hz < hi) sum += s.power[k], ++bins;
         }
-        if (bins && sum > 0) xs.push_back(octave), ys.push_back(10 * std::log10(sum / static_cast<double>(bins)));
+        if (bins && sum > 0) xs.push_back(octave), ys.push_back(10 * std::log10(sum / static_cast<double>(bins))), fit.centres_hz.push_back(centre);
     }
     const double n = static_cast<double>(xs.size());
     double mx = 0, my = 0;
     for (size_t i = 0; i < xs.size(); ++i) mx += xs[i] / n, my += ys[i] / n;
     double sxy = 0, sxx = 0;
     for (size_t i = 0; i < xs.size(); ++i) sxy += (xs[i] - mx) * (ys[i] - my), sxx += (xs[i] - mx) * (xs[i] - mx);
-    return sxx > 0 ? sxy / sxx : 0;
+    fit.slope_db_per_octave = sxx > 0 ? sxy / sxx : 0;
+    for (size_t i = 0; i < xs.size(); ++i) fit.deviations_db.push_back(ys[i] - (my + fit.slope_db_per_octave * (xs[i] - mx)));
+    return fit;
 }
+
+double BandFit::worst_db() const {
+    double worst = 0;
+    for (double d : deviations_db)
+        if (std::fabs(d) > std::fabs(worst)) worst = d;
+    return worst;
+}
+
+double BandFit::worst_hz() const {
+    for (size_t i = 0; i < deviations_db.size(); ++i)
+        if (deviations_db[i] == worst_db()) return centres_hz[i];
+    return 0;
+}
+
+double spectral_tilt(const Spectrum& s, double lo_hz, double hi_hz) { return third_octave_fit(s, lo_hz, hi_hz).slope_db_per_octave; }
 
 std::vector<Chroma> chroma_per_span(const WavData& wav, size_t span) {
     constexpr size_t size = 16384;

@@ -31,6 +31,16 @@ double band_share(const Spectrum& s, double lo_hz, double hi_hz);
 // whose centres lie from lo_hz to hi_hz, against the octave number of their centres.
 double spectral_tilt(const Spectrum& s, double lo_hz, double hi_hz);
 
+// The same third-octave bands and their least-squares line, with how far each band lies from it:
+// a boxy low-mid, a presence dip or a missing air band shows as a band well off the line.
+struct BandFit {
+    double slope_db_per_octave = 0;
+    std::vector<double> centres_hz, deviations_db;  // band by band, from lo_hz up
+    double worst_db() const;                        // the deviation farthest from 0, with its sign
+    double worst_hz() const;                        // the centre of that band
+};
+BandFit third_octave_fit(const Spectrum& s, double lo_hz, double hi_hz);
+
 using Chroma = std::array<double, 12>;  // A, A#, B, ... G#; unit length after its mean is taken off
 
 // One chroma per span of `span` stereo samples, from 16,384-point spectra of the mid signal between

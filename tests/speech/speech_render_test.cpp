@@ -189,6 +189,37 @@ INSTANTIATE_TEST_SUITE_P(
                       RoutingCase{"bypass_alone_is_silent", 24, -1, 0}),
     [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
 
+// Controller 6 selects the clear voice. Its value over 16 multiplies the upper formants' input, so
+// iy's F2 against its F1 rises by that factor over value 16; the output low-pass leaves almost nothing
+// above 16 kHz of an "s", which the table's voice sends up through its emphasis. Value 0 is the
+// table's voice, sample for sample.
+TEST(SpeechRender, ControllerSixSelectsTheClearVoice) {
+    auto render = [](const char* text, int controller_6) {
+        SpeechHarness harness;
+        if (controller_6 >= 0) speech_controller(&harness.speech, 6, static_cast<uint32_t>(controller_6));
+        harness.select(text);
+        return speak(harness, 160, 20);
+    };
+    EXPECT_EQ(render("8iy 6s", 0), render("8iy 6s", -1));
+
+    const std::vector<float> unit = render("8iy", 16), raised = render("8iy", 64);
+    const double unit_ratio = harmonic_level(unit, 21) / harmonic_level(unit, 2);  // F2 2,310 Hz vs F1 220 Hz
+    const double raised_ratio = harmonic_level(raised, 21) / harmonic_level(raised, 2);
+    EXPECT_NEAR(raised_ratio / unit_ratio, 4.0, 0.4);
+
+    // Hann-windowed, so that the probes above 16 kHz do not pick up the side lobes of the hiss below.
+    auto windowed = [](std::vector<float> x) {
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(x.size())));
+        return x;
+    };
+    const std::vector<float> table = windowed(render("12s", 0)), clear = windowed(render("12s", 16));
+    const double table_top = band_energy(table, 16000, 21000) / band_energy(table, 3000, 8000);
+    const double clear_top = band_energy(clear, 16000, 21000) / band_energy(clear, 3000, 8000);
+    EXPECT_GT(table_top, 1e-4);  // within 40 dB of its band below
+    EXPECT_LT(clear_top, 1e-5 * table_top);
+}
+
 struct StressCase {
     const char* name;
     const char* text;

@@ -9,6 +9,8 @@
 #include "studio/player.h"
 #include "song/tune_image.h"
 #include "studio/offline_render.h"
+#include "song/tune_bars.h"
+#include "song/tune_timing.h"
 
 namespace {
 
@@ -112,6 +114,37 @@ TEST(StudioPlayer, ALoopStartsItsFirstBarAgainAndPauseStandsStill) {
     play(once, bar + 3000, rest);
     EXPECT_TRUE(once.finished);
     EXPECT_EQ(slice(rest, bar, 3000), std::vector<int16_t>(2 * 3000, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The bar timing, made in one walk over the events, puts every bar where the player reaches its
+// first tick: through tempo and signature changes, and past the last event.
+TEST(StudioPlayer, BarTimesAreWhereThePlayerReachesEachBar) {
+    std::string text =
+        "ticks_per_beat 144\ntempo 125\nrows_per_beat 4\nchannel 1 program=pluck\n"
+        "pattern p channel 1\n0 A3:100/3\n5 C4/2\n";
+    for (int b = 0; b < 12; b += 2) text += "bar " + std::to_string(b) + ": p\n";
+    text += "tempo 97 at 3\ntime_signature 3/4 at 5\ntempo 133 at 7\ntime_signature 7/8 at 9\nend 14\n";
+    StudioVersion v;
+    std::string error;
+    ASSERT_TRUE(compile_song_text(text, "timing.song", v.tune, error)) << error;
+    studio_time_version(v, 0);
+    ASSERT_EQ(v.bar_samples.size(), 15u);
+    for (uint32_t b = 0; b < v.bar_samples.size(); ++b) {
+        const uint64_t tick = tune_bar_start(v.tune, b);
+        EXPECT_EQ(v.bar_samples[b], tune_sample_of_tick(v.tune, static_cast<uint32_t>(tick), 44100)) << b;
+    }
+    // Every event time agrees with the player's own dispatch times.
+    const std::vector<TuneTimePoint> points = tune_event_samples(v.tune, 44100);
+    std::vector<uint64_t> ticks;
+    for (const TuneTimePoint& p : points) ticks.push_back(p.tick);
+    const std::vector<uint64_t> samples = tune_samples_of_ticks(v.tune, ticks, 44100);
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(samples[i], points[i].sample) << points[i].tick;
+    EXPECT_LT(v.bar_samples[4], v.bar_samples[5]);
+    EXPECT_EQ(v.end_sample, v.bar_samples[14]);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -119,6 +122,59 @@ TEST(FileHandling, OutputsGoThroughLinksIntoDevicesAndNeverOverAnInput) {
     EXPECT_EQ(read_all(dir + "/demo.bin"), image_before);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir + "/alias.bin")));
+}
+
+// The files read through the song are inputs too: a patch, the globals and the speech texts of its
+// folder are never replaced by what build or import-midi writes.
+TEST(FileHandling, NoOutputReplacesAFileTheSongReads) {
+    const std::string dir = song_folder("song_inputs");
+    write_text(dir + "/patches/speech.txt", "speech 1 \"!hEloU\"\n");
+    ASSERT_EQ(run({"build", dir + "/demo.song", "-o", dir + "/demo.bin"}).code, 0);
+    ASSERT_EQ(run({"export-midi", dir + "/demo.bin", "-o", dir + "/demo.mid"}).code, 0);
+    for (const char* name : {"0-kick.patch", "main.globals", "speech.txt"}) {
+        const std::string input = dir + "/patches/" + name;
+        const std::string before = read_all(input);
+        const std::string message = "driftwane-tune: cannot write " + input + ": it is also an input of this command\n";
+        const std::vector<std::vector<std::string>> writers = {
+            {"build", dir + "/demo.song", "-o", input},
+            {"import-midi", dir + "/demo.mid", "--patches", dir + "/patches", "-o", input},
+            {"import-midi", dir + "/demo.mid", "--patches", dir + "/demo.song", "-o", input},
+        };
+        for (const auto& args : writers) {
+            const Result r = run(args);
+            EXPECT_EQ(r.code, 1) << args[0] << " " << name;
+            EXPECT_EQ(r.err, message) << args[0] << " " << name;
+            EXPECT_EQ(read_all(input), before) << args[0] << " " << name;
+        }
+    }
+    EXPECT_EQ(run({"build", dir + "/demo.song", "-o", dir + "/patches/new.bin"}).code, 0);  // a new file beside them
+}
+
+// A named pipe that nobody writes does not hold a command in open(): it reads as empty and the
+// command says what it found. Run in a child so that a hang fails the test instead of stalling it.
+TEST(FileHandling, APipeWithNoWriterDoesNotBlock) {
+    const std::string dir = scratch_dir("fifo");
+    const std::string pipe = dir + "/song.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"build", pipe, "-o", dir + "/x.bin"}, {"dump", pipe}, {"render", pipe, "-o", dir + "/x.wav"}}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string out, err;
+            _exit(run_tune_command(args, out, err) == 1 ? 0 : 3);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 200 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i) usleep(50000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << args[0] << " blocked on a pipe with no writer";
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args[0] << " did not fail with 1";
+        }
+    }
 }
 
 TEST(FileHandling, RenderNamesABadValueAndWarnsAStartPastTheEnd) {

@@ -93,6 +93,23 @@ TEST(SongLanguage, TempoChangesAtAnyTick) {
     EXPECT_EQ(refusal("tempo 100 at 1:0:144\n"), "2: expected a tick of the beat (0 to 143), found '1:0:144'");
 }
 
+// Both spellings of a tempo take the same range: 4 to 1,000 beats per minute, 15,000,000 to 60,000
+// microseconds per beat.
+TEST(SongLanguage, BothTempoSpellingsTakeOneRange) {
+    const std::string what =
+        "expected a tempo of 4 to 1000 beats per minute (such as 125 or 132.5) or 60000us to 15000000us per beat "
+        "(480000us), found ";
+    for (const char* tempo : {"1us", "59999us", "15000001us", "16777215us", "1001", "100000", "3.9"})
+        EXPECT_EQ(refusal("tempo " + std::string(tempo) + "\n"), "2: " + what + "'" + tempo + "'") << tempo;
+    const std::pair<const char*, uint32_t> accepted[] = {
+        {"60000us", 60000}, {"1000", 60000}, {"15000000us", 15000000}, {"4", 15000000}};
+    for (const auto& [tempo, usec] : accepted) {
+        const SongBuild b = compile(std::string("tempo ") + tempo + "\npattern p channel 1\n0 C4\nbar 0: p\n");
+        ASSERT_FALSE(b.tune.tempo.empty()) << tempo;
+        EXPECT_EQ(b.tune.tempo[0].usec_per_beat, usec) << tempo;
+    }
+}
+
 // 4/4 for bars 0 and 1, 3/4 from bar 2, 6/8 from bar 4: bars start where the signatures say, the
 // tempo map carries each signature from its bar, and dump's bar numbers follow them.
 TEST(SongLanguage, TimeSignaturesChangeAtBars) {

@@ -90,7 +90,7 @@ TEST(SongText, MalformedSongsAreRefusedWithFileLineAndWhatWasExpected) {
         {"ticks_per_beat 144\nticks_per_beat 96\n", 3, "ticks_per_beat is set twice (first on line 2)"},
         {"ticks_per_beat 0\n", 2, "expected ticks per beat (1 to 429496), found '0'"},
         {"tempo fast\n", 2,
-         "expected a tempo in beats per minute (such as 125 or 132.5) or microseconds per beat (480000us), found 'fast'"},
+         "expected a tempo of 4 to 1000 beats per minute (such as 125 or 132.5) or 60000us to 15000000us per beat (480000us), found 'fast'"},
         {"time_signature 4/3\n", 2,
          "expected a time signature such as 4/4 (denominator 1, 2, 4, 8, 16 or 32), found '4/3'"},
         {"rows_per_beat 5\n", 2,

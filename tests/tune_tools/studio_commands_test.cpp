@@ -74,6 +74,55 @@ TEST(StudioCommands, RenderSoloMuteBarsAndStems) {
     EXPECT_EQ(run({"render", dir + "/demo.bin", "-o", dir + "/x.wav", "--bars", "9"}).code, 1);
 }
 
+std::string report_line(const std::string& report, const std::string& name) {
+    const size_t at = report.find("\n  " + name + " ");
+    return at == std::string::npos ? "" : report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+}
+
+// One render makes the mix and its channel meters: a channel's line is what it adds to the mix,
+// the same as when it plays alone. What cannot be rendered as asked is refused before anything is
+// written, and a stems folder that cannot be written leaves the -o file as it was.
+TEST(StudioCommands, RenderMetersChannelsInOnePassAndRefusesBeforeWriting) {
+    const std::string dir = scratch_dir("one_pass");
+    ASSERT_EQ(run({"build", example("demo.song"), "-o", dir + "/demo.bin"}).code, 0);
+    const Result all = run({"render", dir + "/demo.bin", "-o", dir + "/mix.wav"});
+    ASSERT_EQ(all.code, 0) << all.err;
+    EXPECT_NE(all.out.find("rendered 1 time in"), std::string::npos) << all.out;
+    const Result kick = run({"render", dir + "/demo.bin", "-o", dir + "/kick.wav", "--solo", "10"});
+    ASSERT_EQ(kick.code, 0) << kick.err;
+    EXPECT_NE(report_line(all.out, "ch 10"), "");
+    EXPECT_EQ(report_line(all.out, "ch 10"), report_line(kick.out, "ch 10")) << all.out << kick.out;
+    EXPECT_EQ(report_line(kick.out, "ch 1"), "");
+
+    const struct {
+        std::vector<std::string> options;
+        const char* message;
+    } refused[] = {
+        {{"--bars", "2-20"}, "the song has bars 0 to 3, not bar 20"},
+        {{"--bars", "4"}, "the song has bars 0 to 3, not bar 4"},
+        {{"--solo", "9"}, "--solo 9: no notes on that channel"},
+        {{"--solo", "3,10"}, "--solo 3: no notes on that channel"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = {"render", dir + "/demo.bin", "-o", dir + "/refused.wav"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1) << c.options[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir + "/refused.wav")) << c.options[1];
+    }
+
+    write_text(dir + "/old.wav", "old");
+    write_text(dir + "/not_a_folder", "x");
+    const Result stems = run({"render", dir + "/demo.bin", "-o", dir + "/old.wav", "--stems", dir + "/not_a_folder"});
+    EXPECT_EQ(stems.code, 1);
+    std::string text, error;
+    ASSERT_TRUE(read_text_file(dir + "/old.wav", text, error));
+    EXPECT_EQ(text, "old");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 TEST(StudioCommands, EveryCommandTakesHelp) {
     for (const char* command : {"build", "play", "dump", "render", "export-midi", "import-midi", "extract", "report"}) {
         const Result r = run({command, "--help"});

@@ -1,5 +1,6 @@
-# The Linux release: `cmake --install BUILD` into a fresh prefix yields bin/driftwane, the desktop
-# entry and its 32 x 32 PNG icon.
+# The Linux release: `cmake --install BUILD` into a fresh prefix yields the three programs, the
+# starter library, the docs, the desktop entry with its AppStream data and its 32 x 32 PNG icon, the
+# man pages and the completions.
 set(out ${WORK}/release_${MODE})
 file(REMOVE_RECURSE ${out})
 file(MAKE_DIRECTORY ${out})
@@ -9,12 +10,17 @@ if(MODE STREQUAL "install")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
   endif()
-  foreach(file bin/driftwane share/applications/driftwane.desktop share/icons/hicolor/32x32/apps/driftwane.png)
+  foreach(file bin/driftwane bin/driftwane-tune bin/driftwane-speak share/driftwane/patches/tour.song
+               share/driftwane/patches/kick.patch share/doc/driftwane/tune-tools.md
+               share/applications/org.quillmoth.Driftwane.desktop share/metainfo/org.quillmoth.Driftwane.metainfo.xml
+               share/icons/hicolor/32x32/apps/driftwane.png share/icons/hicolor/256x256/apps/driftwane.png
+               share/man/man1/driftwane-tune.1 share/man/man5/driftwane-song.5
+               share/bash-completion/completions/driftwane-tune lib/lv2/driftwane.lv2/manifest.ttl)
     if(NOT EXISTS ${out}/${file})
       message(FATAL_ERROR "${file} is not installed")
     endif()
   endforeach()
-  file(STRINGS ${out}/share/applications/driftwane.desktop entry)
+  file(STRINGS ${out}/share/applications/org.quillmoth.Driftwane.desktop entry)
   foreach(line "[Desktop Entry]" "Type=Application" "Exec=driftwane" "Icon=driftwane")
     list(FIND entry "${line}" found)
     if(found EQUAL -1)

@@ -4,7 +4,13 @@
 usage: wine_smoke.py --windows-build DIR --linux DRIFTWANE --compare COMPARE_MEDIA --work DIR CHECK
 
   imports     the program imports only system DLLs (objdump -p)
-  zip         driftwane-windows.zip holds driftwane.exe (this build's) and README.txt
+  zip         driftwane-windows.zip holds driftwane.exe, driftwane-tune.exe and driftwane-speak.exe
+              (this build's), the starter library in patches/, the docs as text and README.txt
+  tools       the zip unpacked: its driftwane-tune.exe builds the starter song from the library
+              beside it and renders it (the same samples as the Linux build's render), and
+              driftwane-speak.exe speaks; a patch changed in the library beside it changes the
+              image; away from the library, or with a DRIFTWANE_PATCHES folder that is not there,
+              the tool names the places it searched
   resources   windows-checks.exe resources: shader texts, atlas pixels, icon in the executable
   window      windows-checks.exe messages display: the window procedure's translation, the queue
               and the display mode change on a 1280 x 720 screen
@@ -158,19 +164,105 @@ def check_imports(exe):
             fail(f"{needed} is not imported")
 
 
+ZIP_PROGRAMS = ["driftwane.exe", "driftwane-tune.exe", "driftwane-speak.exe"]
+
+
 def check_zip(windows_build, exe):
     path = os.path.join(windows_build, "driftwane-windows.zip")
     if not os.path.isfile(path):
         skip(f"{path} is not built")
+    starter = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "patches")
     with zipfile.ZipFile(path) as archive:
         names = sorted(n for n in archive.namelist() if not n.endswith("/"))
         print("zip:", ", ".join(names))
-        if names != ["driftwane-windows/README.txt", "driftwane-windows/driftwane.exe"]:
-            fail(f"the zip holds {names}")
-        if archive.read("driftwane-windows/driftwane.exe") != open(exe, "rb").read():
-            fail("the zip's driftwane.exe is not the one of this build")
+        wanted = ["driftwane-windows/README.txt"] + [f"driftwane-windows/{p}" for p in ZIP_PROGRAMS]
+        wanted += [f"driftwane-windows/patches/{f}" for f in os.listdir(starter)]
+        wanted += ["driftwane-windows/docs/README.txt"]
+        missing = sorted(set(wanted) - set(names))
+        if missing:
+            fail(f"the zip lacks {missing}")
+        docs = [n for n in names if n.startswith("driftwane-windows/docs/")]
+        if any(not n.endswith(".txt") or b"\n" in archive.read(n).replace(b"\r\n", b"") for n in docs):
+            fail("the docs are not text files with Windows line ends")
+        for program in ZIP_PROGRAMS:
+            built = os.path.join(windows_build, "app" if program == "driftwane.exe" else
+                                 os.path.join("tools", program.split(".")[0].split("-")[-1]), program)
+            if archive.read(f"driftwane-windows/{program}") != open(built, "rb").read():
+                fail(f"the zip's {program} is not the one of this build")
         if b"driftwane.exe" not in archive.read("driftwane-windows/README.txt"):
             fail("the readme does not say what to run")
+
+
+def check_tools(args, work):
+    """The unpacked zip's tools under Wine, finding the starter library beside them."""
+    path = os.path.join(args.windows_build, "driftwane-windows.zip")
+    if not os.path.isfile(path):
+        skip(f"{path} is not built")
+    tune_linux = os.path.join(os.path.dirname(args.linux), "..", "tools", "tune", "driftwane-tune")
+    unpacked = os.path.join(work, "zip")
+    shutil.rmtree(unpacked, ignore_errors=True)
+    with zipfile.ZipFile(path) as archive:
+        archive.extractall(unpacked)
+    folder = os.path.join(unpacked, "driftwane-windows")
+    session = Session(work, "640x480x24", with_sound=False)
+    try:
+        session.env.pop("DRIFTWANE_PATCHES", None)
+        song = windows_path(os.path.join(folder, "patches", "tour.song"))
+        result = session.run([os.path.join(folder, "driftwane-tune.exe"), "--help"], cwd=work)
+        if result.returncode != 0 or "usage: driftwane-tune" not in result.stdout:
+            fail(f"driftwane-tune.exe --help: {result.returncode} {result.stdout} {result.stderr}")
+        tune = os.path.join(work, "tour.bin")
+        result = session.run([os.path.join(folder, "driftwane-tune.exe"), "build", song, "-o", windows_path(tune)],
+                             cwd=work)
+        if result.returncode != 0:
+            fail(f"driftwane-tune.exe build of the starter song: {result.stderr.strip()}")
+        wav = os.path.join(work, "tour-windows.wav")
+        result = session.run([os.path.join(folder, "driftwane-tune.exe"), "render", windows_path(tune), "-o",
+                              windows_path(wav), "--seconds", "3"], cwd=work)
+        if result.returncode != 0:
+            fail(f"driftwane-tune.exe render: {result.stderr.strip()}")
+        # The same image rendered by the Linux build: the same samples.
+        if os.path.isfile(tune_linux):
+            linux_wav = os.path.join(work, "tour-linux.wav")
+            subprocess.run([tune_linux, "render", tune, "-o", linux_wav, "--seconds", "3"], check=True,
+                           capture_output=True)
+            if open(linux_wav, "rb").read() != open(wav, "rb").read():
+                fail("the Windows render of the starter song differs from the Linux build's")
+        elif os.path.getsize(wav) != 44 + 3 * 44100 * 4:
+            fail("the Windows render is not 3 s long")
+        # The library beside the program is the one read: a patch changed there changes the image.
+        with open(os.path.join(folder, "patches", "kick.patch"), "a") as patch:
+            patch.write("route velocity -> env1.amplify 0\n")
+        changed = os.path.join(work, "tour-changed.bin")
+        result = session.run([os.path.join(folder, "driftwane-tune.exe"), "build", song, "-o",
+                              windows_path(changed)], cwd=work)
+        if result.returncode != 0 or open(changed, "rb").read() == open(tune, "rb").read():
+            fail(f"driftwane-tune.exe did not read the library beside it: {result.returncode} {result.stderr}")
+        speech = os.path.join(work, "speak.wav")
+        result = session.run([os.path.join(folder, "driftwane-speak.exe"), "3h eh l ow", "-o", windows_path(speech)],
+                             cwd=work)
+        if result.returncode != 0 or os.path.getsize(speech) <= 44:
+            fail(f"driftwane-speak.exe: {result.returncode} {result.stderr.strip()}")
+        # Moved away from the library, the tool names the places it searched.
+        alone = os.path.join(work, "alone")
+        os.makedirs(alone, exist_ok=True)
+        shutil.copy(os.path.join(folder, "driftwane-tune.exe"), alone)
+        result = session.run([os.path.join(alone, "driftwane-tune.exe"), "build", song, "-o",
+                              windows_path(os.path.join(work, "alone.bin"))], cwd=work)
+        if result.returncode == 0 or f"looked in {windows_path(work)}\\share\\driftwane\\patches, " \
+                                     f"{windows_path(alone)}\\patches" not in result.stderr:
+            fail(f"driftwane-tune.exe away from its library: {result.returncode} {result.stderr.strip()}")
+        print(result.stderr.strip())
+        # A library named by DRIFTWANE_PATCHES that is not there is reported with the place searched.
+        session.env["DRIFTWANE_PATCHES"] = "C:\\no-such-library"
+        result = session.run([os.path.join(folder, "driftwane-tune.exe"), "build", song, "-o",
+                              windows_path(os.path.join(work, "alone.bin"))], cwd=work)
+        del session.env["DRIFTWANE_PATCHES"]
+        if result.returncode == 0 or "no starter patch library: looked in C:\\no-such-library" not in result.stderr:
+            fail(f"driftwane-tune.exe without a library: {result.returncode} {result.stderr.strip()}")
+        print(result.stderr.strip())
+    finally:
+        session.close()
 
 
 def capture_screen(env):
@@ -462,7 +554,7 @@ def main():
     parser.add_argument("--linux", required=True)
     parser.add_argument("--compare", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("check", choices=["imports", "zip", "resources", "window", "sound", "screenshot", "capture",
+    parser.add_argument("check", choices=["imports", "zip", "tools", "resources", "window", "sound", "screenshot", "capture",
                                           "live"])
     args = parser.parse_args()
     exe = os.path.join(args.windows_build, "app", "driftwane.exe")
@@ -474,6 +566,8 @@ def main():
         check_imports(exe)
     elif args.check == "zip":
         check_zip(args.windows_build, exe)
+    elif args.check == "tools":
+        check_tools(args, work)
     elif args.check == "resources":
         run_checks(args.windows_build, work, ["resources"], with_sound=False)
     elif args.check == "window":

@@ -23,6 +23,7 @@ const char usage[] =
     "  --velocity N        1-127 (default 100)\n"
     "  --speed N           frames per step, 1-64 (default 3; a frame is 128 samples)\n"
     "  --formant N         formant scale controller, 0-127 (default 64: unchanged; 0 = x0.71, 127 = x1.41)\n"
+    "  --clear N           the clear voice, controller 6, 1-127 (its upper formants x N/16; default 0: the table's voice)\n"
     "  --seconds S         render S seconds with the text looping (default: one pass, then 0.25 s)\n"
     "  --rate HZ           sample rate, 8000-96000 (default 44100)\n"
     "  -h, --help          show this help\n"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         }
         bool takes_value = !std::strcmp(arg, "-o") || !std::strcmp(arg, "--output") || !std::strcmp(arg, "--note") ||
                            !std::strcmp(arg, "--velocity") || !std::strcmp(arg, "--speed") ||
-                           !std::strcmp(arg, "--formant") || !std::strcmp(arg, "--seconds") ||
+                           !std::strcmp(arg, "--formant") || !std::strcmp(arg, "--clear") || !std::strcmp(arg, "--seconds") ||
                            !std::strcmp(arg, "--rate");
         if (takes_value) {
             if (i + 1 >= argc) fail_usage(std::string(arg) + " needs a value");
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
                 settings.speed = static_cast<int>(parse_int(arg, value, 1, 64));
             else if (!std::strcmp(arg, "--formant"))
                 settings.formant = static_cast<int>(parse_int(arg, value, 0, 127));
+            else if (!std::strcmp(arg, "--clear"))
+                settings.clear = static_cast<int>(parse_int(arg, value, 0, 127));
             else if (!std::strcmp(arg, "--rate"))
                 settings.sample_rate = static_cast<int32_t>(parse_int(arg, value, 8000, 96000));
             else {

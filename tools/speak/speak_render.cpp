@@ -99,9 +99,9 @@ void speak_render(const SpeakSettings& settings, std::vector<float>& out) {
     const uint32_t total = one_pass ? release + static_cast<uint32_t>(tail * settings.sample_rate) : release;
     out.assign(2 * static_cast<size_t>(total), 0.0f);
 
-    // Channel 16 (status nibble 15): speed and formant scale, then the note after the first frame.
-    const uint8_t controls[] = {0xBF, 4, static_cast<uint8_t>(63 + settings.speed),
-                                5, static_cast<uint8_t>(settings.formant), 0xFD};
+    // Channel 16 (status nibble 15): speed, formant scale and voice, then the note after the first frame.
+    const uint8_t controls[] = {0xBF, 4, static_cast<uint8_t>(63 + settings.speed), 5, static_cast<uint8_t>(settings.formant),
+                                6, static_cast<uint8_t>(settings.clear), 0xFD};
     const uint8_t note_on[] = {0x9F, static_cast<uint8_t>(settings.note), static_cast<uint8_t>(settings.velocity),
                                0xFD};
     const uint8_t end_of_pass[] = {0xBF, 4, 1, 0x8F, static_cast<uint8_t>(settings.note), 0, 0xFD};

@@ -11,6 +11,7 @@ struct SpeakSettings {
     int velocity = 100;    // 1 to 127
     int speed = 3;         // frames per step, 1 to 64 (controller 4 value 63 + speed)
     int formant = 64;      // controller 5 value, 0 to 127 (64: formants unchanged)
+    int clear = 0;         // controller 6 value, 0 to 127 (0: the table's voice; above 0 the clear voice)
     double seconds = 0.0;  // length of the render with the text looping; 0: one pass, then 0.25 s of silence
     int32_t sample_rate = 44100;
 };

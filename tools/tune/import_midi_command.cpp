@@ -36,6 +36,10 @@ int import_midi_command(const Arguments& a, std::string& out, std::string& err) 
     if (!output_is_new(a, error) || !read_binary_file(source, midi, error) ||
         (directory ? !load_patch_directory(sounds, patches, error) : !compile_bank(sounds, bank, error)))
         return fail(err, error);
+    const std::string& target = a.options.at("-o");
+    if (!output_differs_from_inputs(target.c_str(), directory ? patches.files : bank.files, error) ||
+        (a.has("--program-map") && !output_differs_from_input(target.c_str(), a.options.at("--program-map").c_str(), error)))
+        return fail(err, error);
     if (!midi_to_tune(midi, tune, warnings, error, options)) return fail(err, source + ": " + error);
     for (uint32_t ch = 0; ch < tune_channel_count; ++ch)
         for (const TuneEvent& e : tune.channels[ch].lists[tune_list_programs])
@@ -50,7 +54,6 @@ int import_midi_command(const Arguments& a, std::string& out, std::string& err) 
         tune.program_names = bank.names;
     }
     if (!encode_tune_image(tune, image, error)) return fail(err, source + ": " + error);
-    const std::string& target = a.options.at("-o");
     if (!write_file_atomically(target, image.data(), image.size(), error)) return fail(err, error);
     warn(err, warnings, source + ": ");
     warn(err, patches.warnings);

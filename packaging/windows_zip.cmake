@@ -1,0 +1,30 @@
+# Stages and packs driftwane-windows.zip (cmake -P; the lists arrive joined by "|"):
+#   driftwane-windows/driftwane.exe, driftwane-tune.exe, driftwane-speak.exe   PROGRAMS
+#   driftwane-windows/patches/                                                  LIBRARY (found beside the tools)
+#   driftwane-windows/docs/*.txt                                                DOCS, with Windows line ends
+#   driftwane-windows/README.txt                                                README
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+string(REPLACE "|" ";" docs "${DOCS}")
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE}/docs)
+foreach(program ${programs})
+  file(COPY ${program} DESTINATION ${STAGE})
+endforeach()
+file(COPY ${LIBRARY}/ DESTINATION ${STAGE}/patches)
+foreach(doc ${docs})
+  get_filename_component(name ${doc} NAME_WLE)
+  file(READ ${doc} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${STAGE}/docs/${name}.txt "${text}")
+endforeach()
+file(READ ${README} text)
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${STAGE}/README.txt "${text}")
+file(REMOVE ${ZIP})
+get_filename_component(parent ${STAGE} DIRECTORY)
+get_filename_component(folder ${STAGE} NAME)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip ${folder}
+                WORKING_DIRECTORY ${parent} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot pack ${ZIP}")
+endif()
