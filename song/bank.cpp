@@ -65,7 +65,10 @@ bool bank_from_loose_library(const fs::path& directory, Bank& out, std::string& 
     if (!globals_file.empty() &&
         (!read_text_file(globals_file, text, error) || !parse_global_text(text, globals_file, globals, error)))
         return false;
-    return bank_from_patch_files(files, globals_to_bytes(globals), out, error);
+    if (!bank_from_patch_files(files, globals_to_bytes(globals), out, error)) return false;
+    out.files = files;
+    if (!globals_file.empty()) out.files.push_back(globals_file);
+    return true;
 }
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
@@ -113,17 +116,16 @@ uint32_t bank_program_count(const Bank& bank) {
 
 bool bank_from_song_file(const std::string& path, Bank& out, std::string& error) {
     std::string text;
-    TuneData tune;
-    if (!bank_file_fits(path, error) || !read_text_file(path, text, error) || !compile_song_text(text, path, tune, error))
+    SongBuild build;
+    if (!bank_file_fits(path, error) || !read_text_file(path, text, error) || !compile_song_text(text, path, build, error))
         return false;
     Bank bank;
-    if (!take_blocks(tune, bank, error, path)) return false;
+    if (!take_blocks(build.tune, bank, error, path)) return false;
     // The compiler names the programs of the song's patch directory and of the library patches the
     // song selects by name (all of them for a song without a "patches" line).
-    bank.names = tune.program_names;
+    bank.names = build.tune.program_names;
     bank.names.resize(bank_program_count(bank));
-    bank.files = {path};
-    bank.files.insert(bank.files.end(), set.files.begin(), set.files.end());
+    bank.files = build.files;  // the song text first, then its patch files
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;
