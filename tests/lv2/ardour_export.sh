@@ -1,9 +1,9 @@
 #!/bin/sh
 # The shipped soundtrack's MIDI export in Ardour (Debian's ardour, headless): a session whose MIDI
 # track plays it through the plugin, exported with ardour7-export. Ardour plays the file's controllers
-# along lines from one event to the next; with every lane set to discrete it plays them as written.
-# The two exports must agree within 1 dB per 2 s window (the steps survive the lines); how far either
-# is from driftwane-tune render is printed.
+# along lines from one event to the next (the speech commands' lane set to discrete); with every lane
+# discrete it plays them as written. The export must be within 1 dB per 2 s window of
+# driftwane-tune render, and of the all-discrete export (the steps survive the lines).
 #   ardour_export.sh DRIFTWANE_TUNE LV2_DIR SONG WORK_DIR
 tune=$1 lv2=$2 song=$3 work=$4
 here=$(dirname "$0")/ardour
@@ -22,5 +22,8 @@ for lanes in linear discrete; do
 done
 "$tune" render "$work/soundtrack.bin" -o "$work/render.wav" --seconds "${seconds% s}" >/dev/null 2>&1 || exit 1
 python3 "$here/session_tool.py" compare "$work/render.wav" "$work/discrete.wav" "Ardour, lanes discrete, against the render" || true
-python3 "$here/session_tool.py" compare "$work/render.wav" "$work/linear.wav" "Ardour, lanes linear, against the render" || true
-python3 "$here/session_tool.py" compare "$work/discrete.wav" "$work/linear.wav" "Ardour, lanes linear against discrete"
+python3 "$here/session_tool.py" compare "$work/discrete.wav" "$work/linear.wav" "Ardour, lanes linear against discrete" ||
+    status=1
+python3 "$here/session_tool.py" compare "$work/render.wav" "$work/linear.wav" "Ardour, lanes linear, against the render" ||
+    status=1
+exit ${status:-0}
