@@ -26,4 +26,6 @@ python3 "$here/session_tool.py" compare "$work/discrete.wav" "$work/linear.wav" 
     status=1
 python3 "$here/session_tool.py" compare "$work/render.wav" "$work/linear.wav" "Ardour, lanes linear, against the render" ||
     status=1
+# The exports and sessions take some 300 MB: kept only when something is to be looked at.
+[ -z "$status" ] && rm -rf "$work"
 exit ${status:-0}
