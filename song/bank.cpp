@@ -28,14 +28,47 @@ bool take_blocks(const TuneData& tune, Bank& out, std::string& error, const std:
     return true;
 }
 
-// The patch directory a song text names, resolved against the song's folder as the compiler does.
-std::string song_patch_directory(const std::string& text, const std::string& path) {
-    for (const TextLine& line : split_lines(text, path))
-        if (line.tokens[0] == "patches" && line.tokens.size() == 2) {
-            const std::string& t = line.tokens[1];
-            return (fs::path(path).parent_path() / (t.front() == '"' ? unquote(line, 1) : t)).string();
+// A bank file larger than this is refused before it is read: every block a bank keeps fits in far
+// less, and reading a huge file whole would take its size again in memory.
+bool bank_file_fits(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || size <= bank_max_file_bytes) return true;  // a missing file is reported by its reader
+    error = path + ": " + std::to_string(size) + " bytes, larger than a bank file can be (" +
+            std::to_string(bank_max_file_bytes) + ")";
+    return false;
+}
+
+// A patch file named without a "<program>-" prefix belongs to a loose library (the starter library).
+bool is_loose_patch_file(const fs::path& file) {
+    const std::string stem = file.stem().string();
+    const size_t dash = stem.find('-');
+    return file.extension() == ".patch" && (dash == std::string::npos || dash == 0 || !is_integer(stem.substr(0, dash)));
+}
+
+// The loose library a file of it belongs to: its folder's "*.patch" files and its "*.globals" file,
+// or the default global settings without one.
+bool bank_from_loose_library(const fs::path& directory, Bank& out, std::string& error) {
+    std::vector<std::string> files;
+    std::string globals_file;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, ec)) {
+        if (entry.path().extension() == ".patch") files.push_back(entry.path().string());
+        if (entry.path().extension() == ".globals") {
+            if (!globals_file.empty())
+                return error = directory.string() + ": two global parameter files", false;
+            globals_file = entry.path().string();
         }
-    return {};
+    }
+    GlobalData globals = default_globals();
+    std::string text;
+    if (!globals_file.empty() &&
+        (!read_text_file(globals_file, text, error) || !parse_global_text(text, globals_file, globals, error)))
+        return false;
+    if (!bank_from_patch_files(files, globals_to_bytes(globals), out, error)) return false;
+    out.files = files;
+    if (!globals_file.empty()) out.files.push_back(globals_file);
+    return true;
 }
 
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
@@ -83,24 +116,16 @@ uint32_t bank_program_count(const Bank& bank) {
 
 bool bank_from_song_file(const std::string& path, Bank& out, std::string& error) {
     std::string text;
-    TuneData tune;
-    if (!read_text_file(path, text, error) || !compile_song_text(text, path, tune, error)) return false;
-    Bank bank;
-    if (!take_blocks(tune, bank, error, path)) return false;
-    // A song without a patch directory takes its sounds from the library alone; the names are those the
-    // compiler gave its programs.
-    const std::string directory = song_patch_directory(text, path);
-    PatchSet set;
-    try {
-        if (!directory.empty() && !load_patch_directory(directory, set, error)) return false;
-    } catch (const TextError& e) {
-        error = e.what();
+    SongBuild build;
+    if (!bank_file_fits(path, error) || !read_text_file(path, text, error) || !compile_song_text(text, path, build, error))
         return false;
-    }
-    bank.names = directory.empty() ? tune.program_names : set.names;
+    Bank bank;
+    if (!take_blocks(build.tune, bank, error, path)) return false;
+    // The compiler names the programs of the song's patch directory and of the library patches the
+    // song selects by name (all of them for a song without a "patches" line).
+    bank.names = build.tune.program_names;
     bank.names.resize(bank_program_count(bank));
-    bank.files = {path};
-    bank.files.insert(bank.files.end(), set.files.begin(), set.files.end());
+    bank.files = build.files;  // the song text first, then its patch files
     if (!bank_is_playable(bank, error)) return false;
     out = std::move(bank);
     return true;
@@ -156,10 +181,11 @@ bool compile_bank(const std::string& path, Bank& out, std::string& error) {
     const fs::path file(path);
     if (file.extension() == ".song") return bank_from_song_file(path, out, error);
     // File choosers pick files: one of a patch directory's files stands for the directory.
+    if (is_loose_patch_file(file)) return bank_from_loose_library(file.parent_path(), out, error);
     if (file.extension() == ".patch" || file.extension() == ".globals" || file.filename() == "speech.txt")
         return bank_from_patch_directory(file.parent_path().string(), out, error);
     std::vector<uint8_t> image;
-    if (!read_binary_file(path, image, error)) return false;
+    if (!bank_file_fits(path, error) || !read_binary_file(path, image, error)) return false;
     if (!bank_from_image(image.data(), image.size(), out, error)) {
         error = path + ": " + error;
         return false;

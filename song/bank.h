@@ -25,10 +25,14 @@ inline bool bank_has_program(const Bank& bank, uint32_t program) {
     return program < bank.names.size() && (program == 0 || !bank.names[program].empty());
 }
 
+// The largest song text or tune image taken as a bank; a larger one is refused before it is read.
+inline constexpr uint64_t bank_max_file_bytes = 64u << 20;
+
 // Reads `path`: a song text ("*.song"), a folder holding one song text (or else patch files), a
-// patch directory or one of its files ("*.patch", "*.globals", "speech.txt"), or a tune image (any
-// other file). Errors name the file and what is wrong, as
-// driftwane-tune reports them.
+// patch directory or one of its files ("*.patch", "*.globals", "speech.txt"), a file of a loose
+// library ("kick.patch": all the "*.patch" files beside it, as bank_from_patch_files numbers them,
+// with the "*.globals" beside them or the default settings), or a tune image (any other file).
+// Errors name the file and what is wrong, as driftwane-tune reports them.
 bool compile_bank(const std::string& path, Bank& out, std::string& error);
 
 bool bank_from_song_file(const std::string& path, Bank& out, std::string& error);

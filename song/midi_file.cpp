@@ -78,6 +78,45 @@ std::string program_name(const TuneData& tune, uint32_t program) {
     return program < tune.program_names.size() ? tune.program_names[program] : "";
 }
 
+// Hosts that turn a file's controllers into a lane draw a line from each value to the next and play
+// the values along it. A step is kept a step by its old value once more one tick before it. Not where
+// sending the old value again acts: on the speech channel controller 4 below 63 starts a text anew,
+// and after a program change between the two controllers 1 to 6 are 0, not the old value.
+// Whether `before`'s value sent again at `tick` (after it, before the next event) changes nothing.
+bool repeat_is_silent(const TuneChannelEvents& channel, uint32_t c, uint8_t controller, const TuneEvent& before,
+                      uint32_t tick) {
+    if (c == tune_channel_count - 1 && controller == 4 && before.a < 63) return false;
+    if (controller == 7) return true;
+    for (const TuneEvent& program : channel.lists[tune_list_programs])
+        if (program.tick >= before.tick && program.tick <= tick) return false;
+    return true;
+}
+
+bool holds_before_step(const TuneChannelEvents& channel, uint32_t c, uint8_t controller, const TuneEvent& before,
+                       const TuneEvent& step) {
+    return step.a != before.a && step.tick > before.tick + 1 && repeat_is_silent(channel, c, controller, before, step.tick - 1);
+}
+
+// On import, the repeats export writes before a step are left out (a silent repeat one tick before
+// another value), so that a tune comes back with the events it had.
+void drop_held_steps(TuneData& t) {
+    for (uint32_t c = 0; c < tune_channel_count; ++c) {
+        TuneChannelEvents& channel = t.channels[c];
+        for (uint8_t controller = 1; controller <= 7; ++controller) {
+            auto& list = channel.lists[tune_list_controller_1 + controller - 1];
+            std::vector<TuneEvent> kept;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const TuneEvent& e = list[i];
+                const bool hold = !kept.empty() && e.a == kept.back().a && e.tick > kept.back().tick &&
+                                  i + 1 < list.size() && list[i + 1].tick == e.tick + 1 && list[i + 1].a != e.a &&
+                                  repeat_is_silent(channel, c, controller, kept.back(), e.tick);
+                if (!hold) kept.push_back(e);
+            }
+            list = std::move(kept);
+        }
+    }
+}
+
 std::vector<OutEvent> channel_events(const TuneData& tune, const TuneChannelEvents& channel, uint32_t c) {
     static const uint32_t order[tune_list_count] = {tune_list_programs, 3, 4, 5, 6, 7, 8, 9, tune_list_pitch_bends,
                                                     tune_list_notes};
@@ -99,11 +138,16 @@ std::vector<OutEvent> channel_events(const TuneData& tune, const TuneChannelEven
             else if (l == tune_list_programs) {
                 // The program's name goes just before its change (rank 0 sorts ahead of it).
                 const std::string name = program_name(tune, e.a);
-                if (!name.empty()) keyed.push_back({e.tick, 0, i, {e.tick, meta_text(0x08, name)}});
+                if (!name.empty()) keyed.push_back({e.tick, 0, i, {e.tick, meta_text(0x04, name)}});
                 bytes = {static_cast<uint8_t>(0xC0 | c), e.a};
             }
             else if (l == tune_list_pitch_bends) bytes = {static_cast<uint8_t>(0xE0 | c), e.a, e.b};
-            else bytes = {static_cast<uint8_t>(0xB0 | c), static_cast<uint8_t>(l - tune_list_controller_1 + 1), e.a};
+            else {
+                const uint8_t controller = static_cast<uint8_t>(l - tune_list_controller_1 + 1);
+                bytes = {static_cast<uint8_t>(0xB0 | c), controller, e.a};
+                if (i > 0 && holds_before_step(channel, c, controller, list[i - 1], e))
+                    keyed.push_back({e.tick - 1, rank + 1, i, {e.tick - 1, {bytes[0], controller, list[i - 1].a}}});
+            }
             keyed.push_back({e.tick, rank + 1, i, {e.tick, bytes}});
         }
     }
@@ -381,8 +425,12 @@ bool tune_to_midi(const TuneData& tune, int format, std::vector<uint8_t>& file, 
         put_u16_be(out, static_cast<uint32_t>(1 + channels.size()));
         put_u16_be(out, tune.ticks_per_beat);
         if (!put_track(out, tempo, end, error)) return false;
-        for (const auto& events : channels)
-            if (!put_track(out, events, events.empty() ? 0 : events.back().tick, error)) return false;
+        // The channel tracks end at the song's length too, where one delta time reaches it from their
+        // last event; the tempo track carries the length in any case.
+        for (const auto& events : channels) {
+            const uint32_t last = events.empty() ? 0 : events.back().tick;
+            if (!put_track(out, events, end - last <= max_delta_ticks ? end : last, error)) return false;
+        }
     }
     file = std::move(out);
     return true;
@@ -431,7 +479,7 @@ bool midi_to_tune(const std::vector<uint8_t>& file, TuneData& tune, std::vector<
                     return false;
                 }
                 tempo_meta.push_back(&e);
-            } else if (e.type != 0x03 && e.type != 0x08) {  // track and program names only describe
+            } else if (e.type != 0x03 && e.type != 0x04 && e.type != 0x08) {  // track, instrument and program names only describe
                 ++skipped[{300 + e.type, "meta events of type " + std::to_string(e.type) + " (" + meta_name(e.type) + ")"}];
             }
             continue;
@@ -481,6 +529,7 @@ bool midi_to_tune(const std::vector<uint8_t>& file, TuneData& tune, std::vector<
     flush();
 
     route_channels(t, options, warnings);
+    drop_held_steps(t);
     for (uint32_t c = 0; c < tune_channel_count; ++c) {
         TuneChannelEvents& ch = t.channels[c];
         if (!ch.lists[tune_list_notes].empty() || ch.empty()) continue;

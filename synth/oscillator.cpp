@@ -1,5 +1,6 @@
 #include "synth/oscillator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -20,7 +21,10 @@ void oscillator_reset(Oscillator& osc, uint32_t seed) {
 }
 
 void oscillator_update_increment(Oscillator& osc, const RateConstants& rate) {
-    osc.noise_cutoff = pow2(10.0f * ((osc.pitch + 64.0f) / 128.0f - 1.0f)) * rate.rate_scale;
+    // Held at what the top pitch gives at 44,100 Hz: scaled further at a lower rate the noise filter
+    // would diverge (from 1.24 at full damping); that rate and the higher ones are left as they were.
+    static const float top_cutoff = pow2(10.0f * ((64.5f + 64.0f) / 128.0f - 1.0f));
+    osc.noise_cutoff = std::min(pow2(10.0f * ((osc.pitch + 64.0f) / 128.0f - 1.0f)) * rate.rate_scale, top_cutoff);
     // A product of 2^31 or more converts to 0x80000000, i.e. an increment of half a cycle.
     osc.increment = round_to_uint32_bits(pow2((osc.note + osc.pitch - 60.0f) / 12.0f) * rate.base_increment);
 }

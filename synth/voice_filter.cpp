@@ -1,5 +1,7 @@
 #include "synth/voice_filter.h"
 
+#include <algorithm>
+
 #include "synth/numeric.h"
 
 void voice_filter_reset(VoiceFilter& filter) {
@@ -11,7 +13,10 @@ void voice_filter_reset(VoiceFilter& filter) {
 
 void voice_filter_set_parameters(VoiceFilter& filter, const float* p, const RateConstants& rates) {
     filter.mode = round_to_int32(p[0]);
-    const float f = pow2(10.0f * (p[1] / 128.0f - 1.0f)) * rates.rate_scale;
+    // Below 44,100 Hz the scaled coefficient of a high cutoff would pass what the cores stay stable
+    // with (the state-variable core diverges from 1.24 at full damping): it is held at what the top
+    // cutoff gives at 44,100 Hz, which leaves that rate and every higher one as they were.
+    const float f = std::min(pow2(10.0f * (p[1] / 128.0f - 1.0f)) * rates.rate_scale, 1.0f);
     // The core that runs is chosen by the low three bits, so they choose the coefficients too: a mode
     // of 9 runs the state-variable low-pass and must not keep stale F and D.
     if ((filter.mode & 7) < 6) {

@@ -14,6 +14,7 @@ struct BankSlot {
     Bank bank;
     std::string path;                     // the file it was compiled from; "" for a saved or built-in bank
     const char* texts[tune_text_count];   // what the tune player would hand the speech synthesizer
+    BankSlot* next_retired = nullptr;     // the next replaced slot waiting to be freed
 };
 
 // Takes a playable bank (bank_is_playable) and points the texts into it.

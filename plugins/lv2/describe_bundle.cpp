@@ -19,12 +19,14 @@ namespace {
 const char* const prefixes =
     "@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap:   <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:   <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix log:    <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi:   <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix patch:  <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix rsz:    <http://lv2plug.in/ns/ext/resize-port#> .\n"
     "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
@@ -33,23 +35,59 @@ const char* const prefixes =
     "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n"
     "@prefix xsd:    <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
+// Controllers 1 to 7 of the focused channel, as the tune's cc1 to cc7: what each does is the patch's
+// routes; in the shipped patches 7 is the level and 1 the brightness.
+#define CONTROLLER_PORT(INDEX, NUMBER, NAME, DEFAULT)                                                    \
+    " , [\n"                                                                                           \
+    "        a lv2:InputPort , lv2:ControlPort ;\n"                                                    \
+    "        lv2:index " #INDEX " ;\n"                                                                 \
+    "        lv2:symbol \"cc" #NUMBER "\" ;\n"                                                         \
+    "        lv2:name \"" NAME "\" ;\n"                                                                \
+    "        rdfs:comment \"Controller " #NUMBER " of the focused channel (the patch's routes decide what it does)\" ;\n" \
+    "        lv2:portProperty lv2:integer ;\n"                                                         \
+    "        lv2:default " #DEFAULT " ;\n"                                                             \
+    "        lv2:minimum 0 ;\n"                                                                        \
+    "        lv2:maximum 127 ;\n"                                                                      \
+    "        units:unit [ a units:Unit ; rdfs:label \"MIDI value\" ; units:symbol \"\" ; units:render \"%f\" ]\n" \
+    "    ]"
+#define CONTROLLER_PORTS                                                                                \
+    CONTROLLER_PORT(8, 1, "Controller 1 (brightness)", 0) CONTROLLER_PORT(9, 2, "Controller 2", 0)        \
+    CONTROLLER_PORT(10, 3, "Controller 3", 0) CONTROLLER_PORT(11, 4, "Controller 4", 0)                  \
+    CONTROLLER_PORT(12, 5, "Controller 5", 0) CONTROLLER_PORT(13, 6, "Controller 6", 0)                  \
+    CONTROLLER_PORT(14, 7, "Controller 7 (level)", 127)
+
 const char* const plugin_description =
+    // The naming extension has no description installed with the LV2 headers: its two terms are
+    // described here so that a validator knows what they are.
+    "<" DRIFTWANE_MIDNAM__update ">\n    a lv2:Feature .\n\n"
+    "<" DRIFTWANE_MIDNAM__interface ">\n    a lv2:ExtensionData .\n\n"
     "<" DRIFTWANE_LV2__bank ">\n"
     "    a lv2:Parameter ;\n"
     "    rdfs:label \"Sound bank\" ;\n"
     "    rdfs:comment \"A song text, a song folder, a patch directory or a tune image: its patches, global "
     "settings and speech texts\" ;\n"
     "    rdfs:range atom:Path .\n\n"
+    "<" DRIFTWANE_LV2__bankData ">\n"
+    "    a rdf:Property ;\n"
+    "    rdfs:label \"Saved bank\" ;\n"
+    "    rdfs:comment \"The compiled bank itself, so that a session keeps its sound when the bank's file moves\" ;\n"
+    "    rdfs:range atom:Chunk .\n\n"
+    "<" DRIFTWANE_LV2__programs ">\n"
+    "    a rdf:Property ;\n"
+    "    rdfs:label \"Programs\" ;\n"
+    "    rdfs:comment \"The program of each of the 16 channels, one byte each\" ;\n"
+    "    rdfs:range atom:Chunk .\n\n"
     "<" DRIFTWANE_LV2_URI ">\n"
-    "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
+    "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
     "    doap:name \"Driftwane\" ;\n"
-    "    doap:maintainer [ doap:name \"Quillmoth\" ] ;\n"
+    "    doap:maintainer [ a foaf:Person ; foaf:name \"Quillmoth\" ] ;\n"
     "    rdfs:comment \"The Driftwane synthesizer: 64 voices on 16 channels, channel 16 the speech voice\" ;\n"
     "    lv2:minorVersion 2 ;\n"
     "    lv2:microVersion 0 ;\n"
     "    lv2:requiredFeature urid:map , work:schedule ;\n"
-    "    lv2:optionalFeature lv2:hardRTCapable , log:log , state:mapPath , state:freePath ;\n"
-    "    lv2:extensionData state:interface , work:interface ;\n"
+    "    lv2:optionalFeature lv2:hardRTCapable , log:log , state:mapPath , state:freePath ,\n"
+    "        <" DRIFTWANE_MIDNAM__update "> ;\n"
+    "    lv2:extensionData state:interface , work:interface , <" DRIFTWANE_MIDNAM__interface "> ;\n"
     "    patch:writable <" DRIFTWANE_LV2__bank "> ;\n"
     "    lv2:port [\n"
     "        a lv2:InputPort , atom:AtomPort ;\n"
@@ -106,6 +144,27 @@ const char* const plugin_description =
     "        lv2:minimum 0 ;\n"
     "        lv2:maximum 5700 ;\n"
     "        units:unit units:frame\n"
+    "    ] , [\n"
+    "        a lv2:InputPort , lv2:ControlPort ;\n"
+    "        lv2:index 7 ;\n"
+    "        lv2:symbol \"focus\" ;\n"
+    "        lv2:name \"Focused channel\" ;\n"
+    "        rdfs:comment \"The MIDI channel the controller parameters act on\" ;\n"
+    "        lv2:portProperty lv2:integer ;\n"
+    "        lv2:default 1 ;\n"
+    "        lv2:minimum 1 ;\n"
+    "        lv2:maximum 16\n"
+    "    ]"
+    CONTROLLER_PORTS
+    " , [\n"
+    "        a lv2:OutputPort , lv2:ControlPort ;\n"
+    "        lv2:index 15 ;\n"
+    "        lv2:symbol \"resets\" ;\n"
+    "        lv2:name \"Resets\" ;\n"
+    "        rdfs:comment \"How often the output went non-finite and the synthesizer was started afresh\" ;\n"
+    "        lv2:portProperty lv2:integer ;\n"
+    "        lv2:minimum 0 ;\n"
+    "        lv2:maximum 1000000\n"
     "    ] .\n";
 
 std::string base64(const std::vector<uint8_t>& bytes) {
@@ -143,10 +202,13 @@ struct Preset {
     std::string uri, label;
 };
 
-// One preset per named program of `bank`: the whole bank, with the program on channel 1.
+// One preset per named program of `bank`: the whole bank, with the program on channel 1. The
+// library's presets form a preset bank of their own, labelled `bank_label`.
 void add_presets(const Bank& bank, const std::string& library, const std::string& label_prefix,
-                 std::vector<Preset>& presets, std::string& text) {
+                 const std::string& bank_label, std::vector<Preset>& presets, std::string& text) {
     const std::string data = base64(bank_to_bytes(bank));
+    const std::string bank_uri = DRIFTWANE_LV2_PRESET_BANK_PREFIX + library;
+    text += "<" + bank_uri + ">\n    a pset:Bank ;\n    rdfs:label " + turtle_string(bank_label) + " .\n\n";
     for (uint32_t program = 0; program < bank.names.size(); ++program) {
         if (bank.names[program].empty()) continue;
         std::vector<uint8_t> programs(16, 0);
@@ -156,6 +218,7 @@ void add_presets(const Bank& bank, const std::string& library, const std::string
         presets.push_back(preset);
         text += "<" + preset.uri + ">\n    a pset:Preset ;\n    lv2:appliesTo <" DRIFTWANE_LV2_URI "> ;\n"
                 "    rdfs:label " + turtle_string(preset.label) + " ;\n"
+                "    pset:bank <" + bank_uri + "> ;\n"
                 "    lv2:port [ lv2:symbol \"gain\" ; pset:value 0.0 ] , [ lv2:symbol \"panic\" ; pset:value 0.0 ] ;\n"
                 "    state:state [\n"
                 "        <" DRIFTWANE_LV2__bankData "> \"" + data + "\"^^xsd:base64Binary ;\n"
@@ -216,8 +279,8 @@ int main(int argc, char** argv) {
 
     std::vector<Preset> presets;
     std::string preset_text = prefixes;
-    if (!starter_files.empty()) add_presets(starter, "starter", "", presets, preset_text);
-    add_presets(soundtrack, "soundtrack", "soundtrack: ", presets, preset_text);
+    if (!starter_files.empty()) add_presets(starter, "starter", "", "Starter library", presets, preset_text);
+    add_presets(soundtrack, "soundtrack", "soundtrack: ", "Soundtrack", presets, preset_text);
 
     std::string manifest = prefixes;
     manifest += "<" DRIFTWANE_LV2_URI ">\n    a lv2:Plugin ;\n    lv2:binary <" + binary +

@@ -41,20 +41,28 @@ void map_uris(Urids& u, LV2_URID_Map* map) {
 void cleanup(LV2_Handle instance) {
     auto* p = static_cast<DriftwanePlugin*>(instance);
     delete p->slot.load();
-    for (BankSlot* s : p->retired) delete s;
+    while (BankSlot* s = p->retired) {
+        p->retired = s->next_retired;
+        delete s;
+    }
     std::free(p->synth);
     delete p;
 }
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
-    // The rates the instrument is made and tested for; every work buffer holds one frame at 96,000 Hz.
-    if (rate < lowest_rate || rate > highest_rate) return nullptr;
     auto* p = new (std::nothrow) DriftwanePlugin();
     if (!p) return nullptr;
     LV2_Log_Log* log = nullptr;
     const char* missing = lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &p->map, true,
-                                             LV2_WORKER__schedule, &p->schedule, true, nullptr);
+                                             LV2_WORKER__schedule, &p->schedule, true, DRIFTWANE_MIDNAM__update,
+                                             &p->midnam, false, nullptr);
     lv2_log_logger_init(&p->logger, p->map, log);
+    // The rates the instrument is made and tested for; every work buffer holds one frame at 96,000 Hz.
+    if (!(rate >= lowest_rate && rate <= highest_rate)) {
+        lv2_log_error(&p->logger, "driftwane: a sample rate of %.0f Hz is not supported (22,050 to 96,000 Hz)\n", rate);
+        delete p;
+        return nullptr;
+    }
     if (missing) {
         lv2_log_error(&p->logger, "driftwane: the host lacks the feature %s\n", missing);
         delete p;
@@ -84,10 +92,15 @@ void connect_port(LV2_Handle instance, uint32_t port, void* data) {
         case port_notify: p->notify = static_cast<LV2_Atom_Sequence*>(data); break;
         case port_left: p->left = static_cast<float*>(data); break;
         case port_right: p->right = static_cast<float*>(data); break;
-        case port_gain: p->gain_db = static_cast<const float*>(data); break;
+        case port_gain: p->gain_port = static_cast<const float*>(data); break;
         case port_panic: p->panic = static_cast<const float*>(data); break;
         case port_latency: p->latency = static_cast<float*>(data); break;
-        default: break;
+        case port_focus: p->focus = static_cast<const float*>(data); break;
+        case port_resets: p->resets_port = static_cast<float*>(data); break;
+        default:
+            if (port >= port_controller_1 && port < port_controller_1 + controller_port_count)
+                p->controllers[port - port_controller_1] = static_cast<const float*>(data);
+            break;
     }
 }
 
@@ -102,9 +115,15 @@ void activate(LV2_Handle instance) {
 
 void deactivate(LV2_Handle) {}
 
+char* midnam(void* instance) { return plugin_midnam(*static_cast<DriftwanePlugin*>(instance)); }
+char* midnam_model(void* instance) { return plugin_midnam_model(*static_cast<DriftwanePlugin*>(instance)); }
+void midnam_free(char* text) { std::free(text); }
+const MidnamInterface midnam_interface = {midnam, midnam_model, midnam_free};
+
 const void* extension_data(const char* uri) {
     if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &plugin_worker;
     if (std::strcmp(uri, LV2_STATE__interface) == 0) return &plugin_state;
+    if (std::strcmp(uri, DRIFTWANE_MIDNAM__interface) == 0) return &midnam_interface;
     return nullptr;
 }
 
@@ -128,6 +147,7 @@ void plugin_install(DriftwanePlugin& p, const BankSlot& slot, const ChannelSetti
 
 void plugin_replace_bank(DriftwanePlugin& p, BankSlot* slot, const ChannelSettings& settings) {
     plugin_install(p, *slot, settings);
+    p.names_changed = true;
     std::lock_guard<std::mutex> hold(p.retire_lock);
     delete p.slot.exchange(slot);
 }

@@ -25,7 +25,8 @@ struct Urids {
 
 // Messages to the worker and its answers: a path to compile, a slot to free (the audio thread never
 // frees); the answer to a load is the new slot.
-enum WorkKind : uint32_t { work_load = 1, work_free = 2 };
+// A report asks the worker to log that the synthesizer was reset (run itself never logs).
+enum WorkKind : uint32_t { work_load = 1, work_free = 2, work_report = 3 };
 inline constexpr uint32_t max_path_bytes = 4096;
 struct WorkLoad {
     uint32_t kind;
@@ -34,6 +35,10 @@ struct WorkLoad {
 struct WorkFree {
     uint32_t kind;
     BankSlot* slot;
+};
+struct WorkReport {
+    uint32_t kind;
+    uint32_t resets;  // resets so far
 };
 
 struct DriftwanePlugin {
@@ -48,19 +53,29 @@ struct DriftwanePlugin {
     LV2_Atom_Sequence* notify = nullptr;
     float* left = nullptr;
     float* right = nullptr;
-    const float* gain_db = nullptr;
+    const float* gain_port = nullptr;
     const float* panic = nullptr;
     float* latency = nullptr;
+    const float* focus = nullptr;
+    const float* controllers[7] = {};
+    float* resets_port = nullptr;
+    const struct MidnamUpdate* midnam = nullptr;  // the host's request to read the names again, or none
 
     // The bank being played, owned by the audio thread between blocks. save reads it under
     // retire_lock, the worker frees a replaced one under the same lock.
     std::atomic<BankSlot*> slot{nullptr};
     std::mutex retire_lock;
-    BankSlot* retired[4] = {};    // replaced, waiting for the worker to take them
+    BankSlot* retired = nullptr;  // replaced, waiting for the worker to take them: a list through the slots
     std::atomic<uint8_t> programs[16] = {};  // the channels' programs, for save
 
     SustainPedal pedal{};
     float gain = 1.0f;         // the gain applied at the end of the last block
+    float gain_db = 0.0f;      // the last finite value of the gain port
+    int32_t focus_last = 0;    // the focused channel (0 to 15) of the last block
+    float controller_last[7] = {0, 0, 0, 0, 0, 0, 127};  // the controller ports' values in the last block
+    uint32_t resets = 0;       // times a non-finite output reset the synthesizer
+    bool report_resets = false;  // a report for the worker is due
+    bool names_changed = false;  // the host is to read the program names again
     float panic_last = 0.0f;   // the trigger's previous value: a rise sends all sound off
     bool notify_bank = false;  // tell the host the bank property's value in the next block
     uint32_t latency_samples = 0;
@@ -76,8 +91,13 @@ void plugin_install(DriftwanePlugin& p, const BankSlot& slot, const ChannelSetti
 // which nothing runs beside.
 void plugin_replace_bank(DriftwanePlugin& p, BankSlot* slot, const ChannelSettings& settings);
 
+// Puts a replaced slot on the list of those waiting to be freed (audio thread).
+void plugin_retire_slot(DriftwanePlugin& p, BankSlot* slot);
 // Hands the replaced slots to the worker to free (audio thread; those it cannot take yet wait).
 void plugin_retire_slots(DriftwanePlugin& p);
+// The MIDNAM document of the bank's program names on every channel, and its model name; malloc'd.
+char* plugin_midnam(DriftwanePlugin& p);
+char* plugin_midnam_model(const DriftwanePlugin& p);
 
 void plugin_run(LV2_Handle instance, uint32_t sample_count);
 extern const LV2_Worker_Interface plugin_worker;

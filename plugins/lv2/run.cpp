@@ -7,6 +7,7 @@
 
 #include "plugins/lv2/midi_input.h"
 #include "plugins/lv2/plugin.h"
+#include "plugins/lv2/uris.h"
 #include "synth/synth.h"
 #include "synth/synth_state.h"
 
@@ -78,9 +79,11 @@ void write_bank_value(DriftwanePlugin& p) {
     lv2_atom_forge_pop(&forge, &frame);
 }
 
-// The gain in dB applied over the block, moving linearly from the last block's gain.
+// The gain in dB applied over the block, moving linearly from the last block's gain. A value that is
+// not a number keeps the last one that was.
 void apply_gain(DriftwanePlugin& p, uint32_t n) {
-    const float db = p.gain_db ? std::clamp(*p.gain_db, -60.0f, 12.0f) : 0.0f;
+    if (p.gain_port && !std::isnan(*p.gain_port)) p.gain_db = std::clamp(*p.gain_port, -60.0f, 12.0f);
+    const float db = p.gain_db;
     const float target = std::pow(10.0f, db / 20.0f);
     const float start = p.gain;
     if (start == target && target == 1.0f) return;
@@ -91,6 +94,53 @@ void apply_gain(DriftwanePlugin& p, uint32_t n) {
         p.right[i] *= g;
     }
     p.gain = target;
+}
+
+// The controller ports act on the focused channel: a port whose value changed since the last block
+// sends that controller, as a controller event of the tune would. A change of focus sends nothing.
+void apply_controller_ports(DriftwanePlugin& p) {
+    int32_t focus = p.focus_last;
+    if (p.focus && std::isfinite(*p.focus)) focus = std::clamp(static_cast<int32_t>(std::lround(*p.focus)), 1, 16) - 1;
+    const bool refocused = focus != p.focus_last;
+    p.focus_last = focus;
+    for (uint32_t k = 0; k < controller_port_count; ++k) {
+        if (!p.controllers[k] || std::isnan(*p.controllers[k])) continue;
+        const float value = std::clamp(std::round(*p.controllers[k]), 0.0f, 127.0f);
+        if (value == p.controller_last[k]) continue;
+        p.controller_last[k] = value;
+        if (refocused) continue;
+        const uint8_t events[] = {static_cast<uint8_t>(0xB0 | focus), static_cast<uint8_t>(k + 1),
+                                  static_cast<uint8_t>(value), 0xFD};
+        synth_process_events(p.synth, events);
+    }
+}
+
+// A stage whose state went non-finite, or is on its way there, shows in the output: the block is
+// silenced and the synthesizer started afresh on its bank, every channel keeping its program and
+// controllers. Nothing that plays stays near the bound (the main limiter holds the shipped banks
+// below 1); a runaway passes it within samples on its way to infinity.
+constexpr float runaway_bound = 1000.0f;
+void guard_output(DriftwanePlugin& p, uint32_t n) {
+    // Written so that a NaN fails the comparison too, and without an early exit, which lets the
+    // compiler take the block a vector at a time.
+    uint32_t runaway = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        runaway |= static_cast<uint32_t>(!(std::fabs(p.left[i]) <= runaway_bound)) |
+                   static_cast<uint32_t>(!(std::fabs(p.right[i]) <= runaway_bound));
+    if (!runaway) return;
+    std::fill(p.left, p.left + n, 0.0f);
+    std::fill(p.right, p.right + n, 0.0f);
+    ChannelSettings settings;
+    read_channel_settings(p.synth, settings);
+    plugin_install(p, *p.slot.load(std::memory_order_relaxed), settings);
+    ++p.resets;
+    p.report_resets = true;
+}
+
+void send_report(DriftwanePlugin& p) {
+    const WorkReport message{work_report, p.resets};
+    if (p.schedule->schedule_work(p.schedule->handle, sizeof message, &message) == LV2_WORKER_SUCCESS)
+        p.report_resets = false;
 }
 
 }  // namespace
@@ -109,6 +159,7 @@ void plugin_run(LV2_Handle instance, uint32_t sample_count) {
     const float panic = p.panic ? *p.panic : 0.0f;
     if (panic > 0.5f && p.panic_last <= 0.5f) all_sound_off(p);
     p.panic_last = panic;
+    apply_controller_ports(p);
 
     uint32_t done = 0;
     if (p.control) {
@@ -124,9 +175,14 @@ void plugin_run(LV2_Handle instance, uint32_t sample_count) {
         }
     }
     render(p, done, sample_count);
+    guard_output(p, sample_count);
     apply_gain(p, sample_count);
+    if (p.report_resets) send_report(p);
+    if (p.names_changed && p.midnam) p.midnam->update(p.midnam->handle);
+    p.names_changed = false;
 
     if (p.latency) *p.latency = static_cast<float>(p.latency_samples);
+    if (p.resets_port) *p.resets_port = static_cast<float>(p.resets);
     if (notifying) {
         if (p.notify_bank) write_bank_value(p);
         p.notify_bank = false;

@@ -81,6 +81,9 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
     ChannelSettings settings = fresh_channel_settings();
     value = retrieve(handle, u.programs, &size, &type, &flags);
     if (value && type == u.atom_Chunk && size == sizeof settings.program) std::memcpy(settings.program, value, size);
+    else if (value)
+        lv2_log_warning(&p.logger, "driftwane: the saved programs are damaged (%zu bytes where 16 are kept): every channel starts on program 0\n",
+                        size);
     plugin_replace_bank(p, make_bank_slot(std::move(bank), path).release(), settings);
     return LV2_STATE_SUCCESS;
 }

@@ -19,6 +19,13 @@ LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
         delete message.slot;
         return LV2_WORKER_SUCCESS;
     }
+    if (kind == work_report && size == sizeof(WorkReport)) {
+        WorkReport message;
+        std::memcpy(&message, data, sizeof message);
+        lv2_log_warning(&p.logger, "driftwane: the synthesizer's output went non-finite and it was reset (%u times)\n",
+                        message.resets);
+        return LV2_WORKER_SUCCESS;
+    }
     if (kind != work_load || size <= sizeof kind) return LV2_WORKER_ERR_UNKNOWN;
     const char* text = static_cast<const char*>(data) + sizeof kind;
     const std::string path(text, strnlen(text, size - sizeof kind));
@@ -44,25 +51,28 @@ LV2_Worker_Status work_response(LV2_Handle instance, uint32_t size, const void* 
     ChannelSettings settings;
     read_channel_settings(p.synth, settings);
     plugin_install(p, *slot, settings);
-    BankSlot* old = p.slot.exchange(slot);
-    for (BankSlot*& waiting : p.retired)
-        if (!waiting) {
-            waiting = old;
-            old = nullptr;
-            break;
-        }
+    plugin_retire_slot(p, p.slot.exchange(slot));
     plugin_retire_slots(p);
+    p.names_changed = true;
     return LV2_WORKER_SUCCESS;
 }
 
 }  // namespace
 
+// However many banks replace one another before the worker can take them, none is lost: the
+// waiting ones are linked through the slots themselves, so the list needs no storage of its own.
+void plugin_retire_slot(DriftwanePlugin& p, BankSlot* slot) {
+    if (!slot) return;
+    slot->next_retired = p.retired;
+    p.retired = slot;
+}
+
 void plugin_retire_slots(DriftwanePlugin& p) {
-    for (BankSlot*& waiting : p.retired) {
-        if (!waiting) continue;
+    while (BankSlot* waiting = p.retired) {
+        BankSlot* next = waiting->next_retired;  // read first: once scheduled, the worker may free it
         const WorkFree message{work_free, waiting};
         if (p.schedule->schedule_work(p.schedule->handle, sizeof message, &message) != LV2_WORKER_SUCCESS) return;
-        waiting = nullptr;
+        p.retired = next;
     }
 }
 

@@ -91,6 +91,57 @@ TEST(Lv2Controls, OutputGainScalesAfterAOneBlockRamp) {
     }
 }
 
+// A gain that is not a number keeps the last one: the output stays finite and at that gain.
+TEST(Lv2Controls, ANaNGainKeepsTheLastGain) {
+    HostWorld world;
+    const std::vector<Played> note = {{0, note_on(0, 69, 100)}};
+    const std::vector<float> reference = played(world, note, 0.5, -6.0f);
+    HostInstance host(world, rate);
+    ASSERT_TRUE(host.ok());
+    load_bank(host, sine_bank);
+    std::vector<float> out;
+    for (uint32_t block = 0; 256 * block < reference.size() / 2; ++block) {
+        host.gain_db = block < 10 ? -6.0f : std::nanf("");
+        host.run(256, block == 0 ? std::vector<HostEvent>{{0, note.front().midi, {}, false}} : std::vector<HostEvent>{});
+        for (uint32_t i = 0; i < 256; ++i) {
+            out.push_back(host.left()[i]);
+            out.push_back(host.right()[i]);
+        }
+        host.run_worker();
+        host.deliver_responses();
+    }
+    out.resize(reference.size());
+    EXPECT_EQ(compare(out, reference).differing, 0u);
+}
+
+// The controller ports act as the tune's controller events on the focused channel: a port set to 40
+// sounds as a controller 7 of 40 sent at the block's start, on the channel in focus only; moving the
+// focus sends nothing.
+TEST(Lv2Controls, ControllerPortsAreTheFocusedChannelsControllerEvents) {
+    HostWorld world;
+    auto render = [&](float focus, float level, const std::vector<HostEvent>& first_block) {
+        HostInstance host(world, rate);  // the built-in bank: controller 7 is every patch's level
+        EXPECT_TRUE(host.ok());
+        std::vector<float> out;
+        for (int block = 0; block < 80; ++block) {
+            host.focus = block < 40 ? focus : 3.0f;
+            host.controllers[6] = level;
+            std::vector<HostEvent> events = block == 0 ? first_block : std::vector<HostEvent>{};
+            if (block == 0) events.push_back({0, note_on(0, 57, 100), {}, false});
+            host.run(256, events);
+            out.insert(out.end(), host.left(), host.left() + 256);
+        }
+        return out;
+    };
+    const std::vector<float> by_event = render(1, 127, {{0, control_change(0, 7, 40), {}, false}});
+    const std::vector<float> plain = render(1, 127, {});
+    EXPECT_GT(peak(plain), 1e-3);
+    EXPECT_GT(compare(by_event, plain).differing, 0u);
+    EXPECT_EQ(compare(render(1, 40, {}), by_event).differing, 0u) << "the port is the controller event";
+    EXPECT_EQ(compare(render(2, 40, {}), plain).differing, 0u) << "channel 2 plays nothing here";
+    EXPECT_EQ(compare(render(1, std::nanf(""), {}), plain).differing, 0u) << "a NaN value is no value";
+}
+
 TEST(Lv2Controls, ProgramsTheBankDoesNotHaveAreIgnored) {
     HostWorld world;
     auto with_programs = [&](const std::vector<int>& programs) {

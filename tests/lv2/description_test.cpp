@@ -1,6 +1,7 @@
 // What hosts read before they load the plugin: the bundle on LV2_PATH, its class, ports, features,
 // the bank file property and the presets (one per patch of the shipped soundtrack and of the starter
 // library).
+#include <map>
 #include <set>
 
 #include "tests/lv2/test_support.h"
@@ -40,7 +41,11 @@ TEST(Lv2Description, InstrumentWithItsPortsFeaturesAndFileProperty) {
         {"control", 0, "InputPort", "atom:AtomPort"}, {"notify", 1, "OutputPort", "atom:AtomPort"},
         {"out_left", 2, "OutputPort", "AudioPort"},   {"out_right", 3, "OutputPort", "AudioPort"},
         {"gain", 4, "InputPort", "ControlPort"},      {"panic", 5, "InputPort", "ControlPort"},
-        {"latency", 6, "OutputPort", "ControlPort"},
+        {"latency", 6, "OutputPort", "ControlPort"},  {"focus", 7, "InputPort", "ControlPort"},
+        {"cc1", 8, "InputPort", "ControlPort"},       {"cc2", 9, "InputPort", "ControlPort"},
+        {"cc3", 10, "InputPort", "ControlPort"},      {"cc4", 11, "InputPort", "ControlPort"},
+        {"cc5", 12, "InputPort", "ControlPort"},      {"cc6", 13, "InputPort", "ControlPort"},
+        {"cc7", 14, "InputPort", "ControlPort"},      {"resets", 15, "OutputPort", "ControlPort"},
     };
     ASSERT_EQ(lilv_plugin_get_num_ports(plugin), std::size(ports));
     for (const PortCase& c : ports) {
@@ -56,6 +61,29 @@ TEST(Lv2Description, InstrumentWithItsPortsFeaturesAndFileProperty) {
     EXPECT_TRUE(lilv_port_supports_event(plugin, control, n.uri("http://lv2plug.in/ns/ext/midi#MidiEvent")));
     EXPECT_TRUE(lilv_plugin_has_latency(plugin));
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 6u);
+    // The parameters a host automates: their ranges and defaults as the controller events take them.
+    struct RangeCase {
+        const char* symbol;
+        float minimum, maximum, fallback;
+    };
+    for (const RangeCase& c : {RangeCase{"gain", -60, 12, 0}, RangeCase{"focus", 1, 16, 1}, RangeCase{"cc1", 0, 127, 0},
+                               RangeCase{"cc6", 0, 127, 0}, RangeCase{"cc7", 0, 127, 127}}) {
+        SCOPED_TRACE(c.symbol);
+        LilvNode *fallback = nullptr, *minimum = nullptr, *maximum = nullptr;
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, n.string(c.symbol));
+        ASSERT_NE(port, nullptr);
+        lilv_port_get_range(plugin, port, &fallback, &minimum, &maximum);
+        ASSERT_TRUE(fallback && minimum && maximum);
+        EXPECT_EQ(lilv_node_as_float(minimum), c.minimum);
+        EXPECT_EQ(lilv_node_as_float(maximum), c.maximum);
+        EXPECT_EQ(lilv_node_as_float(fallback), c.fallback);
+        lilv_node_free(fallback);
+        lilv_node_free(minimum);
+        lilv_node_free(maximum);
+    }
+    LilvNodes* extensions = lilv_plugin_get_extension_data(plugin);
+    EXPECT_TRUE(lilv_nodes_contains(extensions, n.uri("http://ardour.org/lv2/midnam#interface")));
+    lilv_nodes_free(extensions);
     const LilvPort* panic = lilv_plugin_get_port_by_index(plugin, 5);
     EXPECT_TRUE(lilv_port_has_property(plugin, panic, n.uri("http://lv2plug.in/ns/ext/port-props#trigger")));
 
@@ -100,13 +128,25 @@ TEST(Lv2Description, OnePresetPerPatchOfTheSoundtrackAndTheStarterLibrary) {
     Nodes n{host.world, {}};
     LilvNodes* presets = lilv_plugin_get_related(host.plugin, n.uri("http://lv2plug.in/ns/ext/presets#Preset"));
     std::set<std::string> labels;
+    std::map<std::string, int> per_bank;  // presets per preset bank, by the bank's label
+    const LilvNode* rdfs_label = n.uri("http://www.w3.org/2000/01/rdf-schema#label");
     LILV_FOREACH (nodes, i, presets) {
         const LilvNode* preset = lilv_nodes_get(presets, i);
         lilv_world_load_resource(host.world, preset);
-        LilvNodes* label = lilv_world_find_nodes(host.world, preset, n.uri("http://www.w3.org/2000/01/rdf-schema#label"), nullptr);
+        LilvNodes* label = lilv_world_find_nodes(host.world, preset, rdfs_label, nullptr);
         if (lilv_nodes_size(label) == 1) labels.insert(lilv_node_as_string(lilv_nodes_get_first(label)));
         lilv_nodes_free(label);
+        LilvNode* bank = lilv_world_get(host.world, preset, n.uri("http://lv2plug.in/ns/ext/presets#bank"), nullptr);
+        LilvNode* bank_label = bank ? lilv_world_get(host.world, bank, rdfs_label, nullptr) : nullptr;
+        ++per_bank[bank_label ? lilv_node_as_string(bank_label) : "(none)"];
+        lilv_node_free(bank_label);
+        lilv_node_free(bank);
     }
+    int soundtrack_presets = 0;
+    for (const std::string& name : soundtrack.names) soundtrack_presets += !name.empty();
+    EXPECT_EQ(per_bank["Soundtrack"], soundtrack_presets);
+    EXPECT_EQ(per_bank["Soundtrack"] + per_bank["Starter library"], static_cast<int>(lilv_nodes_size(presets)))
+        << "every preset is in one of the two preset banks";
     EXPECT_EQ(labels.size(), lilv_nodes_size(presets)) << "every preset has one label of its own";
     lilv_nodes_free(presets);
     EXPECT_EQ(labels, expected);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <lv2/atom/util.h>
 #include <lv2/log/log.h>
@@ -44,7 +45,8 @@ HostInstance::HostInstance(HostWorld& world, double sample_rate)
     unmap_feature_ = {LV2_URID__unmap, &world_.urids.unmap_feature};
     schedule_feature_ = {LV2_WORKER__schedule, &schedule_};
     log_feature_ = {LV2_LOG__log, &log_};
-    features_ = {&map_feature_, &unmap_feature_, &schedule_feature_, &log_feature_, nullptr};
+    midnam_feature_ = {"http://ardour.org/lv2/midnam#update", &midnam_};
+    features_ = {&map_feature_, &unmap_feature_, &schedule_feature_, &log_feature_, &midnam_feature_, nullptr};
     lv2_atom_forge_init(&forge_, &world_.urids.map_feature);
     UridMap& u = world_.urids;
     float_type = u.map(LV2_ATOM__Float);
@@ -75,6 +77,10 @@ HostInstance::HostInstance(HostWorld& world, double sample_rate)
     lilv_instance_connect_port(instance_, port("gain"), &gain_db);
     lilv_instance_connect_port(instance_, port("panic"), &panic);
     lilv_instance_connect_port(instance_, port("latency"), &latency_);
+    lilv_instance_connect_port(instance_, port("focus"), &focus);
+    for (int k = 0; k < 7; ++k)
+        lilv_instance_connect_port(instance_, port(("cc" + std::to_string(k + 1)).c_str()), &controllers[k]);
+    lilv_instance_connect_port(instance_, port("resets"), &resets_);
     activate();
 }
 
@@ -175,8 +181,17 @@ LV2_Worker_Status append(std::array<uint8_t, 65536>& storage, size_t& used, uint
 
 LV2_Worker_Status HostInstance::schedule_callback(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
     auto* self = static_cast<HostInstance*>(handle);
-    return append(self->requests_, self->request_bytes_, size, data);
+    // A request to free a bank: its kind (2) and the slot's pointer.
+    uint32_t kind = 0;
+    if (size >= sizeof kind) std::memcpy(&kind, data, sizeof kind);
+    const bool frees = kind == 2 && size == 16;
+    if (frees && self->refuse_frees) return LV2_WORKER_ERR_NO_SPACE;
+    const LV2_Worker_Status status = append(self->requests_, self->request_bytes_, size, data);
+    if (frees && status == LV2_WORKER_SUCCESS) ++self->frees_scheduled_;
+    return status;
 }
+
+void HostInstance::midnam_update(void* handle) { ++static_cast<HostInstance*>(handle)->midnam_updates_; }
 
 LV2_Worker_Status HostInstance::respond_callback(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
     auto* self = static_cast<HostInstance*>(handle);

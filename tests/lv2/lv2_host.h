@@ -75,7 +75,16 @@ public:
     LV2_URID float_type = 0;
     float gain_db = 0.0f;
     float panic = 0.0f;
+    float focus = 1.0f;                                   // the channel the controller ports act on
+    float controllers[7] = {0, 0, 0, 0, 0, 0, 127};       // the ports cc1 to cc7
     float latency() const { return latency_; }
+    float resets() const { return resets_; }
+    // The plugin's requests that the host read its program names again (the MIDNAM update feature).
+    uint32_t midnam_updates() const { return midnam_updates_; }
+    // While set, the host's worker queue refuses the plugin's requests to free a replaced bank, as a
+    // full queue would; frees_scheduled() counts those it took.
+    bool refuse_frees = false;
+    uint32_t frees_scheduled() const { return frees_scheduled_; }
     // The bank path the plugin reported on its notify port (patch:Set of the bank), "" until it does.
     std::string reported_bank() const { return reported_bank_; }
     uint32_t log_errors() const { return log_errors_; }
@@ -96,6 +105,14 @@ private:
     const LV2_Worker_Interface* worker_ = nullptr;
     std::vector<float> left_, right_;
     float latency_ = 0.0f;
+    float resets_ = 0.0f;
+    uint32_t midnam_updates_ = 0;
+    uint32_t frees_scheduled_ = 0;
+    struct {
+        void* handle;
+        void (*update)(void* handle);
+    } midnam_{this, &HostInstance::midnam_update};
+    static void midnam_update(void* handle);
     char reported_bank_[4096] = {};
     alignas(8) std::array<uint8_t, 65536> control_{};
     alignas(8) std::array<uint8_t, 65536> notify_{};
@@ -114,7 +131,7 @@ private:
     LV2_Log_Log log_{this, &HostInstance::log_printf, &HostInstance::log_vprintf};
     uint32_t log_errors_ = 0;
     std::string log_text_;
-    LV2_Feature map_feature_, unmap_feature_, schedule_feature_, log_feature_;
+    LV2_Feature map_feature_, unmap_feature_, schedule_feature_, log_feature_, midnam_feature_;
     std::vector<const LV2_Feature*> features_;
 
     void write_events(uint32_t frames, const std::vector<HostEvent>& events);

@@ -92,9 +92,10 @@ TEST(Lv2Pitch, StarterSinePresetSoundsA4At440HzAt48kHz) {
 
 TEST(Lv2Pitch, RatesOutsideTheSupportedRangeAreRefused) {
     HostWorld world;
-    for (const double rate : {8000.0, 22049.0, 96001.0, 192000.0}) {
+    for (const double rate : {8000.0, 22049.0, 96001.0, 192000.0, std::nan("")}) {
         HostInstance host(world, rate);
         EXPECT_FALSE(host.ok()) << rate;
+        EXPECT_NE(host.log_text().find("is not supported (22,050 to 96,000 Hz)"), std::string::npos) << host.log_text();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/lv2/test_support.h"
 #include "tests/lv2/tune_events.h"
+#include "song/text_lines.h"
 
 namespace {
 
@@ -104,11 +105,41 @@ TEST(Lv2State, EveryPresetPutsItsPatchOnChannelOne) {
     EXPECT_EQ(compare(a, b).differing, 0u);
 }
 
+// A saved state whose programs are not the 16 bytes kept is reported; the bank still restores.
+TEST(Lv2State, DamagedSavedProgramsAreReported) {
+    const std::string dir = scratch("damaged_programs");
+    HostWorld world;
+    HostInstance saved(world, 48000);
+    ASSERT_TRUE(saved.ok());
+    saved.run(16, {{0, program_change(0, 2), {}, false}});
+    LilvState* state = saved.save_state(dir);
+    ASSERT_NE(state, nullptr);
+    lilv_state_free(state);
+    std::string text, error;
+    ASSERT_TRUE(read_text_file(dir + "/state.ttl", text, error)) << error;
+    const std::string sixteen = "AgAAAAAAAAAAAAAAAAAAAA==";  // program 2 on channel 1, 0 on the others
+    const size_t at = text.find(sixteen);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, sixteen.size(), "AgAA");  // three bytes
+    ASSERT_TRUE(write_file_atomically(dir + "/state.ttl", text.data(), text.size(), error)) << error;
+
+    LilvState* loaded = lilv_state_new_from_file(world.world, &world.urids.map_feature, nullptr, (dir + "/state.ttl").c_str());
+    ASSERT_NE(loaded, nullptr);
+    HostInstance restored(world, 48000);
+    ASSERT_TRUE(restored.ok());
+    restored.restore(loaded);
+    lilv_state_free(loaded);
+    EXPECT_NE(restored.log_text().find("the saved programs are damaged (3 bytes where 16 are kept)"), std::string::npos)
+        << restored.log_text();
+}
+
 TEST(Lv2State, ABankThatDoesNotCompileLeavesTheSoundAsItWas) {
     const std::string dir = scratch("bad_bank");
     std::ofstream(dir + "/broken.song") << "patches nowhere\n";
+    std::ofstream(dir + "/huge.bin").close();
+    std::filesystem::resize_file(dir + "/huge.bin", bank_max_file_bytes + 1);  // sparse: refused by its size
     HostWorld world;
-    for (const std::string& path : {dir + "/broken.song", dir + "/missing.bin", dir}) {
+    for (const std::string& path : {dir + "/broken.song", dir + "/missing.bin", dir, dir + "/huge.bin"}) {
         SCOPED_TRACE(path);
         HostInstance host(world, 44100), untouched(world, 44100);
         host.run(16, {HostEvent{0, {}, path, false}});

@@ -1,9 +1,13 @@
 // The sound bank compiler: the same blocks from a song, its folder, its patch directory and its
 // image; the saved form round trip and its refusals.
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/tune_tools/tune_test_support.h"
 #include "song/bank.h"
+#include "song/patch_directory.h"
+#include "song/song_text.h"
+#include "song/text_lines.h"
 
 namespace {
 
@@ -97,12 +101,41 @@ TEST(Bank, SavedFormRoundTripsAndRefusesEveryCutAndDamage) {
     EXPECT_NE(error.find("program 2"), std::string::npos) << error;
 }
 
+// The starter library's tour has no "patches" line: it draws every patch from the library by name,
+// and so does a bank of it, its folder or one of the library's files (all of the library's patches).
+TEST(Bank, StarterTourItsFolderAndALibraryFileAreBanks) {
+    const std::string library = patch_library_directory();
+    TuneData tour;
+    std::string text, error;
+    ASSERT_TRUE(read_text_file(library + "/tour.song", text, error)) << error;
+    ASSERT_TRUE(compile_song_text(text, library + "/tour.song", tour, error)) << error;
+    for (const std::string& path : {library + "/tour.song", library}) {
+        SCOPED_TRACE(path);
+        const Bank bank = must_compile(path);
+        EXPECT_EQ(bank.patches, tour.patches);
+        EXPECT_EQ(bank.names[0], "kick");
+        EXPECT_EQ(bank.names[12], "riser");
+        EXPECT_EQ(bank.texts, (std::vector<std::string>{" ", "!drihft weyn !"}));  // text 0 the blank
+    }
+    const Bank files = must_compile(library + "/kick.patch");
+    std::vector<std::string> expected;
+    for (const auto& entry : std::filesystem::directory_iterator(library))
+        if (entry.path().extension() == ".patch") expected.push_back(entry.path().stem().string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files.names, expected);
+}
+
 TEST(Bank, RefusesWhatDriftwaneTuneRefusesWithItsMessages) {
     const std::string dir = scratch_dir("bank_errors");
     std::filesystem::copy(example("patches"), dir + "/patches");
     write_text(dir + "/a.song", "patches patches\npattern p channel 1\n0 C4/2\nbar 0: p\n");
     write_text(dir + "/b.song", "patches patches\nbar 0: nowhere\n");
     write_text(dir + "/broken.bin", "not an image");
+    // Sparse: the size is checked before anything is read.
+    write_text(dir + "/huge.bin", "");
+    std::filesystem::resize_file(dir + "/huge.bin", bank_max_file_bytes + 1);
+    write_text(dir + "/huge.song", "tempo 120\n");
+    std::filesystem::resize_file(dir + "/huge.song", bank_max_file_bytes + 1);
 
     struct Case {
         std::string path;
@@ -110,7 +143,9 @@ TEST(Bank, RefusesWhatDriftwaneTuneRefusesWithItsMessages) {
     };
     for (const Case& c : {Case{dir, "several song texts"}, Case{dir + "/b.song", "b.song:2"},
                           Case{dir + "/missing.song", "missing.song: no such file or directory"},
-                          Case{dir + "/broken.bin", "broken.bin"}}) {
+                          Case{dir + "/broken.bin", "broken.bin"},
+                          Case{dir + "/huge.bin", "huge.bin: 67108865 bytes, larger than a bank file can be"},
+                          Case{dir + "/huge.song", "huge.song: 67108865 bytes"}}) {
         Bank bank;
         std::string error;
         EXPECT_FALSE(compile_bank(c.path, bank, error)) << c.path;

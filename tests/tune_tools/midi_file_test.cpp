@@ -32,7 +32,9 @@ void expect_same_events(const TuneData& a, const TuneData& b) {
     EXPECT_EQ(a.ticks_per_beat, b.ticks_per_beat);
     EXPECT_EQ(a.length_ticks, b.length_ticks);
     EXPECT_EQ(a.tempo, b.tempo);
-    for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(a.channels[c], b.channels[c]) << "channel " << c + 1;
+    for (uint32_t c = 0; c < 16; ++c)
+        for (uint32_t l = 0; l < tune_list_count; ++l)
+            EXPECT_EQ(a.channels[c].lists[l], b.channels[c].lists[l]) << "channel " << c + 1 << ", list " << l << " sizes " << a.channels[c].lists[l].size() << " " << b.channels[c].lists[l].size();
 }
 
 TEST(MidiFile, ExportWritesStandardBytes) {
@@ -42,25 +44,28 @@ TEST(MidiFile, ExportWritesStandardBytes) {
     TuneChannelEvents& ch = tune.channels[1];
     ch.lists[tune_list_notes] = {{0, 60, 100}, {0, 64, 90}, {96, 60, 0}, {200, 64, 0}};
     ch.lists[tune_list_programs] = {{0, 3}};
-    ch.lists[tune_list_controller_1 + 6] = {{0, 110}};
+    ch.lists[tune_list_controller_1 + 6] = {{0, 110}, {150, 40}};
     ch.lists[tune_list_pitch_bends] = {{96, 0, 64}};
-    tune.length_ticks = 200;
+    tune.length_ticks = 300;
     tune.program_names = {"", "", "", "organ"};
     Bytes file;
     std::string error;
     ASSERT_TRUE(tune_to_midi(tune, 1, file, error)) << error;
     const Bytes expected = concat({
         header(1, 2, 96),
-        // Tempo track: 3/8 (denominator power 3, 24 clocks, third byte 8), 500,000 usec, end at 200 (0x81 0x48).
-        chunk("MTrk", {0x00, 0xFF, 0x58, 0x04, 3, 3, 24, 8, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x81, 0x48, 0xFF,
+        // Tempo track: 3/8 (denominator power 3, 24 clocks, third byte 8), 500,000 usec, end at 300 (0x82 0x2C).
+        chunk("MTrk", {0x00, 0xFF, 0x58, 0x04, 3, 3, 24, 8, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x82, 0x2C, 0xFF,
                        0x2F, 0x00}),
-        // Channel 2: its name with its first program's, the program's name before its change, program,
-        // controller 7, notes with running status, then at 96 the bend before the note.
+        // Channel 2: its name with its first program's, the program's name (as an instrument name)
+        // before its change, program, controller 7, notes with running status, then at 96 the bend
+        // before the note; controller 7's old value again at 149, one tick before its step at 150; the
+        // end of the track at the song's length.
         chunk("MTrk", concat({{0x00, 0xFF, 0x03, 16}, Bytes{'c', 'h', 'a', 'n', 'n', 'e', 'l', ' ', '2', ':', ' ', 'o', 'r',
                                                              'g', 'a', 'n'},
-                              {0x00, 0xFF, 0x08, 5, 'o', 'r', 'g', 'a', 'n'},
+                              {0x00, 0xFF, 0x04, 5, 'o', 'r', 'g', 'a', 'n'},
                               {0x00, 0xC1, 3, 0x00, 0xB1, 7, 110, 0x00, 0x91, 60, 100, 0x00, 64, 90, 0x60, 0xE1, 0, 64,
-                               0x00, 0x91, 60, 0, 0x68, 64, 0, 0x00, 0xFF, 0x2F, 0x00}})),
+                               0x00, 0x91, 60, 0, 0x35, 0xB1, 7, 110, 0x01, 7, 40, 0x32, 0x91, 64, 0, 0x64, 0xFF,
+                               0x2F, 0x00}})),
     });
     EXPECT_EQ(file, expected);
 
