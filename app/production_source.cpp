@@ -55,8 +55,11 @@ bool install_production_source(const char* path, std::string* tune) {
         production = loaded.get();
         if (!production->tune.empty()) *tune = beside_file(path, production->tune);
     }
+    // The length is the installed production's schedule: install first, then compare.
+    install_production(production);
+    production_seconds = production_length_seconds();
     const double built_in_tune_seconds = 241.92;  // the built-in tune's 126 bars
-    const double length = production_length_seconds();
+    const double length = production_seconds;
     if (path != nullptr && tune->empty() && std::fabs(length - built_in_tune_seconds) > 0.0005)
         std::fprintf(stderr,
                      "driftwane: %s lasts %.2f s and plays the built-in tune (%.2f s): %s\n", path, length,
@@ -64,8 +67,6 @@ bool install_production_source(const char* path, std::string* tune) {
                      length < built_in_tune_seconds
                          ? "the tune is cut where the production starts again"
                          : "after the tune's end it plays on in silence until it starts again from its first screen");
-    install_production(production);
-    production_seconds = production_length_seconds();
     return true;
 }
 

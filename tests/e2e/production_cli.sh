@@ -42,3 +42,11 @@ sed -i 's/float r = length(p);/float r = length(p)/' "$work/bad/rings.frag"
   fail "a broken shader stopped the production"
 grep -q "rings.frag:13: " "$work/err.txt" || fail "no rings.frag:13: error: $(cat "$work/err.txt")"
 echo "errors: $(head -1 "$work/err.txt")"
+
+# A production without its own tune plays the built-in one, and says how the two lengths meet: a
+# 4-bar schedule lasts 7.68 s (its length is that of the installed production, not of the one before).
+printf 'scene a\n  console_layer = on\n  text\n    |hi\nend\n\nschedule\n  a 4 bars\nend\n' >"$work/short.production"
+"$driftwane" --production "$work/short.production" --size 400x225 --screenshot 1:"$work/d.png" 2>"$work/err.txt" ||
+  fail "the short production failed: $(cat "$work/err.txt")"
+grep -q "short.production lasts 7.68 s and plays the built-in tune (241.92 s)" "$work/err.txt" ||
+  fail "the short production's length is not said: $(cat "$work/err.txt")"
