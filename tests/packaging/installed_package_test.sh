@@ -124,7 +124,7 @@ expect_completion() {
   got=$(complete_line "$@")
   [ "$got" = "$want" ] || fail "completing '$*': '$got', expected '$want'"
 }
-expect_completion "--help build dump export-midi extract import-midi play render report " driftwane-tune driftwane-tune ""
+expect_completion "--help audition build dump export-midi extract import-midi patches play render report " driftwane-tune driftwane-tune ""
 expect_completion "c.wav folder " driftwane-tune driftwane-tune render x.bin -o ""
 expect_completion "b.bin folder " driftwane-tune driftwane-tune render ""
 expect_completion "a.song b.bin folder " driftwane-tune driftwane-tune play ""
