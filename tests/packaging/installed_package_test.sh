@@ -81,7 +81,8 @@ else
 fi
 
 # Man pages: every program has one, and man and lexgrog read each without a warning.
-for page in man1/driftwane.1 man1/driftwane-tune.1 man1/driftwane-speak.1 man5/driftwane-song.5 man5/driftwane-patch.5; do
+for page in man1/driftwane.1 man1/driftwane-tune.1 man1/driftwane-speak.1 man5/driftwane-song.5 man5/driftwane-patch.5 \
+            man5/driftwane-production.5; do
   file=$root/usr/share/man/$page.gz
   [ -f "$file" ] || { fail "$page is not installed"; continue; }
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)
@@ -123,7 +124,7 @@ expect_completion() {
   got=$(complete_line "$@")
   [ "$got" = "$want" ] || fail "completing '$*': '$got', expected '$want'"
 }
-expect_completion "--help build dump export-midi extract import-midi play render report " driftwane-tune driftwane-tune ""
+expect_completion "--help audition build dump export-midi extract import-midi patches play render report " driftwane-tune driftwane-tune ""
 expect_completion "c.wav folder " driftwane-tune driftwane-tune render x.bin -o ""
 expect_completion "b.bin folder " driftwane-tune driftwane-tune render ""
 expect_completion "a.song b.bin folder " driftwane-tune driftwane-tune play ""
