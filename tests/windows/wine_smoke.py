@@ -42,7 +42,9 @@ TITLE = "Quillmoth - Driftwane"
 RECORD_SECONDS = 25
 # DLLs every Windows installation has: the program may import these and nothing else. The C runtime
 # (msvcrt) is the system's own; the C++ runtime and the thread library are linked in.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll", "dsound.dll", "msvcrt.dll"}
+# Every Windows has these; ws2_32 is its sockets library, which the sync editor link uses.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll", "dsound.dll", "msvcrt.dll",
+               "ws2_32.dll"}
 
 
 def skip(reason):
