@@ -58,6 +58,7 @@ void measure_filter(TruePeakMeter& meter, uint32_t sample_rate) {
     const double unit = probe / 32768.0;  // the probe as the library scales 16-bit values
     double sum = 0.0;
     uint32_t last = 0;
+    std::vector<double> response;
     bool ok = true, as_modelled = sample_rate < 96000;
     for (uint32_t t = 0; t < longest_memory + 64 && ok; ++t) {
         const int16_t frame[2] = {t == 0 ? probe : int16_t{0}, t == 0 ? probe : int16_t{0}};
@@ -71,6 +72,7 @@ void measure_filter(TruePeakMeter& meter, uint32_t sample_rate) {
             sum += answer;
             last = t;
         }
+        response.push_back(answer);
         if (t > last + 64) break;  // the response has ended
     }
     ebur128_destroy(&probe_state);
@@ -79,6 +81,7 @@ void measure_filter(TruePeakMeter& meter, uint32_t sample_rate) {
     // Per 16-bit unit, with room for the float rounding of the filter's values.
     meter.gain_bound = gain / 32768.0 * (1.0 + 1e-6);
     meter.memory = last;
+    for (uint32_t t = 0; t <= last; ++t) meter.delay_gain.push_back(response[t] / unit / 32768.0 * (1.0 + 1e-6));
     meter.screened = true;
 }
 
@@ -137,18 +140,37 @@ void true_peak_meter_add(TruePeakMeter& meter, const int16_t* pcm, size_t values
         run = end;
         return true;
     };
+    // A frame's oversampled values are at most the sum over the delays of the largest response at
+    // each delay times the sample there: a single loud sample among quiet ones is judged by it,
+    // where the phase gain times the loudest sample around would pass nothing.
+    const auto frame_bound = [&](size_t n) {
+        double sum = 0.0;
+        for (size_t t = 0; t <= meter.memory && t <= n; ++t) {
+            const int16_t* frame = work + 2 * (n - t);
+            sum += meter.delay_gain[t] * std::max(std::abs(static_cast<int>(frame[0])), std::abs(static_cast<int>(frame[1])));
+        }
+        return sum;
+    };
+    size_t last = 0;  // the last frame of the stretch that needs measuring
     for (size_t b = kept; b < end; b += screen_block) {
         const size_t e = std::min(end, b + screen_block);
         int largest = 0;
         for (size_t i = 2 * (b >= meter.memory ? b - meter.memory : 0); i < 2 * e; ++i)
             largest = std::max(largest, std::abs(static_cast<int>(work[i])));
-        if (largest * meter.gain_bound > meter.peak) {
-            if (run == end) run = b;
-        } else if (run != end && !measure_run(b)) {
-            return;
+        if (largest * meter.gain_bound <= meter.peak) {
+            if (run != end && !measure_run(last + 1)) return;
+            continue;
+        }
+        for (size_t n = b; n < e; ++n) {
+            if (frame_bound(n) > meter.peak) {
+                if (run == end) run = n;
+                last = n;
+            } else if (run != end && n - last > meter.memory && !measure_run(last + 1)) {
+                return;  // a gap longer than a lead-in ends the stretch
+            }
         }
     }
-    if (run != end && !measure_run(end)) return;
+    if (run != end && !measure_run(last + 1)) return;
     meter.frames += count;
     const size_t keep = static_cast<size_t>(std::min<uint64_t>(meter.frames, meter.memory));
     meter.work.erase(meter.work.begin(), meter.work.end() - static_cast<std::ptrdiff_t>(2 * keep));

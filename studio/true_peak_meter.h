@@ -14,6 +14,7 @@ struct TruePeakMeter {
     void* state = nullptr;          // the meter's own state; null in a build without it
     double gain_bound = 0.0;        // the filter's largest gain, per unit of sample (measured at open)
     uint32_t memory = 0;            // frames before a frame that its oversampled values depend on
+    std::vector<double> delay_gain; // per delay, the largest response to a 16-bit unit (measured at open)
     bool screened = false;          // false: every frame is measured (the filter was not measurable)
     double peak = 0.0;              // the highest measured so far (1.0 is full scale)
     uint64_t frames = 0;            // frames added so far
