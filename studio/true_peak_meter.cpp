@@ -81,7 +81,7 @@ void measure_filter(TruePeakMeter& meter, uint32_t sample_rate) {
     // Per 16-bit unit, with room for the float rounding of the filter's values.
     meter.gain_bound = gain / 32768.0 * (1.0 + 1e-6);
     meter.memory = last;
-    for (uint32_t t = 0; t <= last; ++t) meter.delay_gain.push_back(response[t] / unit / 32768.0 * (1.0 + 1e-6));
+    for (uint32_t t = 0; t <= last; ++t) meter.delay_gain.push_back(static_cast<float>(response[t] / unit / 32768.0 * (1.0 + 1e-5)));
     meter.screened = true;
 }
 
@@ -140,29 +140,30 @@ void true_peak_meter_add(TruePeakMeter& meter, const int16_t* pcm, size_t values
         run = end;
         return true;
     };
-    // A frame's oversampled values are at most the sum over the delays of the largest response at
-    // each delay times the sample there: a single loud sample among quiet ones is judged by it,
-    // where the phase gain times the loudest sample around would pass nothing.
-    const auto frame_bound = [&](size_t n) {
-        double sum = 0.0;
-        for (size_t t = 0; t <= meter.memory && t <= n; ++t) {
-            const int16_t* frame = work + 2 * (n - t);
-            sum += meter.delay_gain[t] * std::max(std::abs(static_cast<int>(frame[0])), std::abs(static_cast<int>(frame[1])));
-        }
-        return sum;
-    };
+    // Each frame's larger magnitude of the two sides, which the bounds below are made of.
+    meter.magnitude.resize(end);
+    float* magnitude = meter.magnitude.data();
+    for (size_t n = 0; n < end; ++n)
+        magnitude[n] = static_cast<float>(
+            std::max(std::abs(static_cast<int>(work[2 * n])), std::abs(static_cast<int>(work[2 * n + 1]))));
     size_t last = 0;  // the last frame of the stretch that needs measuring
     for (size_t b = kept; b < end; b += screen_block) {
         const size_t e = std::min(end, b + screen_block);
-        int largest = 0;
-        for (size_t i = 2 * (b >= meter.memory ? b - meter.memory : 0); i < 2 * e; ++i)
-            largest = std::max(largest, std::abs(static_cast<int>(work[i])));
+        float largest = 0.0f;
+        for (size_t n = b >= meter.memory ? b - meter.memory : 0; n < e; ++n) largest = std::max(largest, magnitude[n]);
         if (largest * meter.gain_bound <= meter.peak) {
             if (run != end && !measure_run(last + 1)) return;
             continue;
         }
+        // A frame's oversampled values are at most the sum over the delays of the largest response
+        // at each delay times the sample there: a single loud sample among quiet ones is judged by
+        // it, where the phase gain times the loudest sample around would pass nothing.
+        float bound[screen_block] = {};
+        for (size_t t = 0; t <= meter.memory; ++t)
+            for (size_t n = b; n < e; ++n)
+                if (n >= t) bound[n - b] += meter.delay_gain[t] * magnitude[n - t];
         for (size_t n = b; n < e; ++n) {
-            if (frame_bound(n) > meter.peak) {
+            if (bound[n - b] > meter.peak) {
                 if (run == end) run = n;
                 last = n;
             } else if (run != end && n - last > meter.memory && !measure_run(last + 1)) {

@@ -14,13 +14,16 @@ struct TruePeakMeter {
     void* state = nullptr;          // the meter's own state; null in a build without it
     double gain_bound = 0.0;        // the filter's largest gain, per unit of sample (measured at open)
     uint32_t memory = 0;            // frames before a frame that its oversampled values depend on
-    std::vector<double> delay_gain; // per delay, the largest response to a 16-bit unit (measured at open)
+    // Per delay, the largest response to a 16-bit unit (measured at open), with room for the float
+    // rounding of the bound's sums of 13-odd terms.
+    std::vector<float> delay_gain;
     bool screened = false;          // false: every frame is measured (the filter was not measurable)
     double peak = 0.0;              // the highest measured so far (1.0 is full scale)
     uint64_t frames = 0;            // frames added so far
     uint64_t fed_until = 0;         // the meter has seen every frame up to here without a gap
     bool failed = false;
     std::vector<int16_t> work;      // the last `memory` frames, then the chunk being added
+    std::vector<float> magnitude;   // per frame of work, the larger magnitude of its sides
     uint64_t measured_frames = 0;   // frames handed to the meter (for measuring the screen)
 };
 
