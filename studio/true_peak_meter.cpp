@@ -30,6 +30,7 @@ double last_peak(ebur128_state* state) {
 struct FilterModel {
     double phase_gain[4] = {};
     double delay_peak[13] = {};
+    double coefficient[4][13] = {};  // magnitudes, per phase and delay
 };
 
 FilterModel oversampler_model() {
@@ -42,6 +43,7 @@ FilterModel oversampler_model() {
         c *= 0.5 * (1.0 - std::cos(2.0 * pi * j / (taps - 1)));
         if (std::fabs(c) <= 1e-6) continue;
         model.phase_gain[j % factor] += std::fabs(c);
+        model.coefficient[j % factor][j / factor] = std::fabs(c);
         model.delay_peak[j / factor] = std::max(model.delay_peak[j / factor], std::fabs(c));
     }
     return model;
@@ -81,7 +83,14 @@ void measure_filter(TruePeakMeter& meter, uint32_t sample_rate) {
     // Per 16-bit unit, with room for the float rounding of the filter's values.
     meter.gain_bound = gain / 32768.0 * (1.0 + 1e-6);
     meter.memory = last;
-    for (uint32_t t = 0; t <= last; ++t) meter.delay_gain.push_back(static_cast<float>(response[t] / unit / 32768.0 * (1.0 + 1e-5)));
+    // The frame bound's weights: per phase when the filter is the documented one, else the
+    // largest response at each delay, which bounds every phase.
+    meter.gain_rows = as_modelled ? 4 : 1;
+    for (uint32_t row = 0; row < meter.gain_rows; ++row)
+        for (uint32_t t = 0; t <= last; ++t) {
+            const double weight = as_modelled ? model.coefficient[row][t] : response[t] / unit;
+            meter.delay_gain.push_back(static_cast<float>(weight / 32768.0 * (1.0 + 1e-5)));
+        }
     meter.screened = true;
 }
 
@@ -155,13 +164,20 @@ void true_peak_meter_add(TruePeakMeter& meter, const int16_t* pcm, size_t values
             if (run != end && !measure_run(last + 1)) return;
             continue;
         }
-        // A frame's oversampled values are at most the sum over the delays of the largest response
-        // at each delay times the sample there: a single loud sample among quiet ones is judged by
-        // it, where the phase gain times the loudest sample around would pass nothing.
+        // A frame's oversampled values are at most, for the phase that gives the most, the sum over
+        // the delays of the coefficient's magnitude times the sample there: a single loud sample
+        // among quiet ones is judged by it, where the phase gain times the loudest sample around
+        // would pass nothing.
         float bound[screen_block] = {};
-        for (size_t t = 0; t <= meter.memory; ++t)
-            for (size_t n = b; n < e; ++n)
-                if (n >= t) bound[n - b] += meter.delay_gain[t] * magnitude[n - t];
+        const size_t taps = meter.memory + 1;
+        for (uint32_t row = 0; row < meter.gain_rows; ++row) {
+            float sum[screen_block] = {};
+            const float* weight = meter.delay_gain.data() + row * taps;
+            for (size_t t = 0; t < taps; ++t)
+                for (size_t n = b; n < e; ++n)
+                    if (n >= t) sum[n - b] += weight[t] * magnitude[n - t];
+            for (size_t i = 0; i < screen_block; ++i) bound[i] = std::max(bound[i], sum[i]);
+        }
         for (size_t n = b; n < e; ++n) {
             if (bound[n - b] > meter.peak) {
                 if (run == end) run = n;

@@ -14,9 +14,11 @@ struct TruePeakMeter {
     void* state = nullptr;          // the meter's own state; null in a build without it
     double gain_bound = 0.0;        // the filter's largest gain, per unit of sample (measured at open)
     uint32_t memory = 0;            // frames before a frame that its oversampled values depend on
-    // Per delay, the largest response to a 16-bit unit (measured at open), with room for the float
-    // rounding of the bound's sums of 13-odd terms.
+    // Rows of weights per delay for a 16-bit unit, with room for the float rounding of the bound's
+    // sums of 13-odd terms: the four phases' coefficients when the probed response is the
+    // documented filter's, else one row, the largest response at each delay.
     std::vector<float> delay_gain;
+    uint32_t gain_rows = 0;
     bool screened = false;          // false: every frame is measured (the filter was not measurable)
     double peak = 0.0;              // the highest measured so far (1.0 is full scale)
     uint64_t frames = 0;            // frames added so far
