@@ -31,32 +31,40 @@ void add_channel_levels(SynthChannelLevels& levels, const ChannelLevelsInput* in
     // Per channel four partial sums in float over the frame (short enough to keep their precision)
     // let the loop run in vector lanes; the frame's total is added in double. The channels go side
     // by side, so each channel's sums are independent chains of additions that overlap instead of
-    // waiting on each other; each chain adds the same values in the same order as alone.
-    float peak[synth_levels_channels];
+    // waiting on each other; each chain adds the same values in the same order as alone. The peak
+    // and the count at the limit are kept per lane too (a maximum and a count in any order are the
+    // same) and gathered at the end.
+    float peak[synth_levels_channels][4];
     float sums[synth_levels_channels][4] = {};
-    uint32_t limited[synth_levels_channels] = {};
+    uint32_t limited[synth_levels_channels][4] = {};
     const float limit = levels.limit;
-    for (uint32_t j = 0; j < count; ++j) peak[j] = levels.peak[inputs[j].channel];
+    for (uint32_t j = 0; j < count; ++j)
+        for (uint32_t k = 0; k < 4; ++k) peak[j][k] = levels.peak[inputs[j].channel];
     uint32_t i = 0;
     for (; i + 4 <= 2 * n; i += 4)
-        for (uint32_t j = 0; j < count; ++j)
+        for (uint32_t j = 0; j < count; ++j) {
+            const float* pairs = inputs[j].pairs + i;
+            const float gain = inputs[j].gain;
             for (uint32_t k = 0; k < 4; ++k) {
-                const float a = std::fabs(inputs[j].pairs[i + k] * inputs[j].gain);
-                peak[j] = a > peak[j] ? a : peak[j];
+                const float a = std::fabs(pairs[k] * gain);
+                peak[j][k] = a > peak[j][k] ? a : peak[j][k];
                 sums[j][k] += a * a;
-                limited[j] += a >= limit;
+                limited[j][k] += a >= limit;
             }
+        }
     for (; i < 2 * n; ++i)  // a frame of an odd length
         for (uint32_t j = 0; j < count; ++j) {
             const float a = std::fabs(inputs[j].pairs[i] * inputs[j].gain);
-            peak[j] = a > peak[j] ? a : peak[j];
+            peak[j][0] = a > peak[j][0] ? a : peak[j][0];
             sums[j][0] += a * a;
-            limited[j] += a >= limit;
+            limited[j][0] += a >= limit;
         }
     for (uint32_t j = 0; j < count; ++j) {
         const int32_t c = inputs[j].channel;
-        levels.peak[c] = peak[j];
+        float largest = peak[j][0];
+        for (uint32_t k = 1; k < 4; ++k) largest = peak[j][k] > largest ? peak[j][k] : largest;
+        levels.peak[c] = largest;
         levels.sum_squares[c] += static_cast<double>(sums[j][0]) + sums[j][1] + sums[j][2] + sums[j][3];
-        levels.limited[c] += limited[j];
+        levels.limited[c] += limited[j][0] + limited[j][1] + limited[j][2] + limited[j][3];
     }
 }
