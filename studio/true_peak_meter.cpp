@@ -149,21 +149,24 @@ void true_peak_meter_add(TruePeakMeter& meter, const int16_t* pcm, size_t values
         run = end;
         return true;
     };
-    // Each frame's larger magnitude of the two sides, which the bounds below are made of.
-    meter.magnitude.resize(end);
-    float* magnitude = meter.magnitude.data();
-    for (size_t n = 0; n < end; ++n)
-        magnitude[n] = static_cast<float>(
-            std::max(std::abs(static_cast<int>(work[2 * n])), std::abs(static_cast<int>(work[2 * n + 1]))));
     size_t last = 0;  // the last frame of the stretch that needs measuring
     for (size_t b = kept; b < end; b += screen_block) {
         const size_t e = std::min(end, b + screen_block);
-        float largest = 0.0f;
-        for (size_t n = b >= meter.memory ? b - meter.memory : 0; n < e; ++n) largest = std::max(largest, magnitude[n]);
-        if (largest * meter.gain_bound <= meter.peak) {
+        const size_t from = b >= meter.memory ? b - meter.memory : 0;  // the first frame the block looks back to
+        int16_t largest = 0;  // of the magnitudes, -32768 taken as 32767 (the bounds have room for one unit)
+        for (size_t i = 2 * from; i < 2 * e; ++i) {
+            const int16_t v = work[i] < 0 ? static_cast<int16_t>(-(work[i] + 1)) : work[i];
+            largest = std::max(largest, v);
+        }
+        if ((largest + 1) * meter.gain_bound <= meter.peak) {
             if (run != end && !measure_run(last + 1)) return;
             continue;
         }
+        // Each frame's larger magnitude of the two sides, which the frame bounds are made of.
+        float magnitude_of[screen_block + longest_memory];
+        for (size_t n = from; n < e; ++n)
+            magnitude_of[n - from] = static_cast<float>(
+                std::max(std::abs(static_cast<int>(work[2 * n])), std::abs(static_cast<int>(work[2 * n + 1]))));
         // A frame's oversampled values are at most, for the phase that gives the most, the sum over
         // the delays of the coefficient's magnitude times the sample there: a single loud sample
         // among quiet ones is judged by it, where the phase gain times the loudest sample around
@@ -175,7 +178,7 @@ void true_peak_meter_add(TruePeakMeter& meter, const int16_t* pcm, size_t values
             const float* weight = meter.delay_gain.data() + row * taps;
             for (size_t t = 0; t < taps; ++t)
                 for (size_t n = b; n < e; ++n)
-                    if (n >= t) sum[n - b] += weight[t] * magnitude[n - t];
+                    if (n >= t) sum[n - b] += weight[t] * magnitude_of[n - t - from];
             for (size_t i = 0; i < screen_block; ++i) bound[i] = std::max(bound[i], sum[i]);
         }
         for (size_t n = b; n < e; ++n) {

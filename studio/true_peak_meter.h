@@ -25,7 +25,6 @@ struct TruePeakMeter {
     uint64_t fed_until = 0;         // the meter has seen every frame up to here without a gap
     bool failed = false;
     std::vector<int16_t> work;      // the last `memory` frames, then the chunk being added
-    std::vector<float> magnitude;   // per frame of work, the larger magnitude of its sides
     uint64_t measured_frames = 0;   // frames handed to the meter (for measuring the screen)
 };
 
