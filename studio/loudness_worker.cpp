@@ -2,17 +2,23 @@
 
 #include <algorithm>
 
-LoudnessWorker::LoudnessWorker(uint32_t sample_rate, size_t chunk_values) {
+LoudnessWorker::LoudnessWorker(uint32_t sample_rate, size_t chunk_values, bool threaded) {
     loudness_meter_open(meter_, sample_rate);
+    if (!threaded) return;
     for (auto& buffer : buffers_) buffer.resize(chunk_values);
     thread_ = std::thread([this] { run(); });
 }
 
 LoudnessWorker::~LoudnessWorker() {
     if (thread_.joinable()) finish();
+    else loudness_meter_finish(meter_);  // frees the meter; nothing once finished
 }
 
 void LoudnessWorker::add(const int16_t* pcm, size_t values) {
+    if (!thread_.joinable()) {
+        loudness_meter_add(meter_, pcm, values);
+        return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return head_ - tail_ < ring; });
     const size_t slot = head_ % ring;
@@ -41,6 +47,7 @@ void LoudnessWorker::run() {
 }
 
 Loudness LoudnessWorker::finish() {
+    if (!thread_.joinable()) return loudness_meter_finish(meter_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closing_ = true;

@@ -1,6 +1,7 @@
 // The mix's loudness measured on a thread of its own while the render goes on: the render hands it
 // copies of its chunks through a small ring of fixed buffers, waiting only when the meter lags by
-// the whole ring.
+// the whole ring. With one processor to run on, a thread would only take turns with the render: the
+// chunks are measured as they are handed over.
 #pragma once
 
 #include <condition_variable>
@@ -14,8 +15,8 @@
 
 class LoudnessWorker {
 public:
-    // `chunk_values`: the most values one add() hands over.
-    LoudnessWorker(uint32_t sample_rate, size_t chunk_values);
+    // `chunk_values`: the most values one add() hands over; `threaded`: measure on a thread.
+    LoudnessWorker(uint32_t sample_rate, size_t chunk_values, bool threaded = true);
     ~LoudnessWorker();
     LoudnessWorker(const LoudnessWorker&) = delete;
     LoudnessWorker& operator=(const LoudnessWorker&) = delete;

@@ -20,7 +20,8 @@ std::string line_of(const char* name, const Levels& l) {
 
 void loudness_meter_open(LoudnessMeter& meter, uint32_t sample_rate) {
 #if DRIFTWANE_HAVE_EBUR128
-    meter.state = ebur128_init(2, sample_rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    meter.state = ebur128_init(2, sample_rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+    true_peak_meter_open(meter.true_peak, sample_rate);
 #else
     (void)sample_rate;
     meter.state = nullptr;
@@ -34,6 +35,7 @@ void loudness_meter_add(LoudnessMeter& meter, const int16_t* pcm, size_t values)
         ebur128_destroy(&state);
         meter.state = nullptr;  // measured as not measured
     }
+    if (state) true_peak_meter_add(meter.true_peak, pcm, values);
 #else
     (void)meter;
     (void)pcm;
@@ -45,13 +47,11 @@ Loudness loudness_meter_finish(LoudnessMeter& meter) {
     Loudness out;
 #if DRIFTWANE_HAVE_EBUR128
     auto* state = static_cast<ebur128_state*>(meter.state);
+    double peak = 0.0;
+    const bool peak_measured = true_peak_meter_finish(meter.true_peak, peak);
     if (!state) return out;
-    double peak_left = 0, peak_right = 0;
     out.measured = ebur128_loudness_global(state, &out.integrated_lufs) == EBUR128_SUCCESS &&
-                   ebur128_loudness_range(state, &out.range_lu) == EBUR128_SUCCESS &&
-                   ebur128_true_peak(state, 0, &peak_left) == EBUR128_SUCCESS &&
-                   ebur128_true_peak(state, 1, &peak_right) == EBUR128_SUCCESS;
-    const double peak = std::fmax(peak_left, peak_right);
+                   ebur128_loudness_range(state, &out.range_lu) == EBUR128_SUCCESS && peak_measured;
     out.true_peak_dbtp = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
     ebur128_destroy(&state);
     meter.state = nullptr;

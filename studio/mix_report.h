@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "studio/offline_render.h"
+#include "studio/true_peak_meter.h"
 
 struct Loudness {
     bool measured = false;  // false when the build has no loudness meter
@@ -17,8 +18,11 @@ struct Loudness {
 };
 
 // The loudness of stereo 16-bit sound added a chunk at a time.
+// Loudness and range from one libebur128 state; the true peak from another that sees only the
+// stretches that can raise it (studio/true_peak_meter.h).
 struct LoudnessMeter {
     void* state = nullptr;  // the meter's own state; null in a build without it
+    TruePeakMeter true_peak;
 };
 void loudness_meter_open(LoudnessMeter& meter, uint32_t sample_rate);
 void loudness_meter_add(LoudnessMeter& meter, const int16_t* pcm, size_t values);

@@ -56,13 +56,31 @@ bool render_image(const std::vector<uint8_t>& image, uint64_t start_sample, uint
 }
 
 void level_meter_add(LevelMeter& meter, const int16_t* pcm, size_t values) {
+    // Squares of 16-bit values are integers of at most 2^30, so up to 2^23 of them sum exactly in
+    // double and in 64-bit integers alike: the integer sum vectorises and gives the same total.
+    constexpr size_t exact_values = size_t{1} << 23;
+    int peak = meter.peak;
+    uint64_t limited = 0;
     double sum_squares = 0.0;
-    for (size_t i = 0; i < values; ++i) {
-        const int v = std::abs(static_cast<int>(pcm[i]));
-        meter.peak = std::max(meter.peak, v);
-        meter.limited_values += v >= audio_sample_limit;
-        sum_squares += static_cast<double>(pcm[i]) * pcm[i];
+    if (values <= exact_values) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < values; ++i) {
+            const int v = std::abs(static_cast<int>(pcm[i]));
+            peak = std::max(peak, v);
+            limited += v >= audio_sample_limit;
+            sum += v * v;
+        }
+        sum_squares = static_cast<double>(sum);
+    } else {
+        for (size_t i = 0; i < values; ++i) {
+            const int v = std::abs(static_cast<int>(pcm[i]));
+            peak = std::max(peak, v);
+            limited += v >= audio_sample_limit;
+            sum_squares += static_cast<double>(pcm[i]) * pcm[i];
+        }
     }
+    meter.peak = peak;
+    meter.limited_values += limited;
     meter.sum_squares += sum_squares;
     meter.values += values;
 }

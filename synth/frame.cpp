@@ -217,10 +217,13 @@ void synth_render_frame(SynthState& state) {
         }
         if (strip_width != 0)
             strip_lanes(strip_width).meters(jobs, meters, count, state.vu_mode, n);
-        if (state.channel_levels_tap)
+        if (state.channel_levels_tap) {
+            ChannelLevelsInput inputs[synth_channel_count];
             for (uint32_t j = 0; j < count; ++j)
-                add_channel_levels(*state.channel_levels_tap, static_cast<int32_t>(jobs[j].channel - state.channels),
-                                   jobs[j].pairs, jobs[j].channel->volume, n);
+                inputs[j] = {static_cast<int32_t>(jobs[j].channel - state.channels), jobs[j].pairs,
+                             jobs[j].channel->volume};
+            add_channel_levels(*state.channel_levels_tap, inputs, count, n);
+        }
     }
     global_effects_process(state.global_effects, state.rate, state.reverb_bus, state.delay_bus, state.main_mix,
                            state.voice_buffer, state.second_voice_buffer, n);

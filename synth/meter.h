@@ -8,6 +8,12 @@
 void update_meter(float meter[2], uint32_t mode, const float* pairs, uint32_t n);
 
 struct SynthChannelLevels;
-// Adds one frame of channel c's pairs times gain (what the channel adds to the main mix) into the
-// levels: peak, sum of squares, values at the limit.
-void add_channel_levels(SynthChannelLevels& levels, int32_t channel, const float* pairs, float gain, uint32_t n);
+inline constexpr uint32_t synth_levels_channels = 16;
+struct ChannelLevelsInput {
+    int32_t channel;
+    const float* pairs;
+    float gain;
+};
+// Adds one frame of each channel's pairs times its gain (what the channel adds to the main mix)
+// into the levels: peak, sum of squares, values at the limit. At most 16 inputs, each channel once.
+void add_channel_levels(SynthChannelLevels& levels, const ChannelLevelsInput* inputs, uint32_t count, uint32_t n);

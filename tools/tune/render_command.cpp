@@ -172,7 +172,7 @@ int render_command(const Arguments& a, std::string& out, std::string& err) {
 
     SynthChannelLevels channels;
     LevelMeter mix_meter;
-    LoudnessWorker loudness(44100, 2 * render_chunk_samples);
+    LoudnessWorker loudness(44100, 2 * render_chunk_samples, platform::processor_count() > 1);
     const auto started = std::chrono::steady_clock::now();
     const auto run = [&](Job& job) {
         const bool mix = job.channel < 0;
