@@ -6,10 +6,7 @@
 
 #include "synth/speech/speech.h"
 
-namespace {
-
-// The length of the code the synthesizer matches at `text`, 0 for none.
-size_t code_length(const char* text) {
+size_t speech_code_length(const char* text) {
     for (int p = 0; p < speech_blank_phoneme; ++p) {
         const char* code = speech_phonemes[p].code;
         int j = 0;
@@ -19,15 +16,13 @@ size_t code_length(const char* text) {
     return 0;
 }
 
-}  // namespace
-
 std::string speech_text_problems(const std::string& text) {
     std::vector<std::string> bad;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
         if (i >= text.size()) break;
-        const size_t n = code_length(text.c_str() + i);
+        const size_t n = speech_code_length(text.c_str() + i);
         if (n == 0) {
             if (text[i] != ' ' && text[i] != '!' && text[i] != '_')
                 bad.push_back("'" + std::string(1, text[i]) + "' at " + std::to_string(i + 1));

@@ -3,23 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "synth/speech/speech.h"
-
-namespace {
-
-// Length of the phoneme code at text, matched as the speech synthesizer matches it (the first code
-// of the table that the text starts with, ignoring case); 0 when none.
-size_t code_length(const char* text) {
-    for (int p = 0; p < speech_blank_phoneme; ++p) {
-        const char* code = speech_phonemes[p].code;
-        size_t j = 0;
-        while (j < 4 && code[j] != 0 && text[j] != 0 && (text[j] | 0x20) == (code[j] | 0x20)) ++j;
-        if (j == 4 || code[j] == 0) return j;
-    }
-    return 0;
-}
-
-}  // namespace
+#include "song/speech_check.h"
 
 std::string speak_text_warning(const char* text) {
     std::string unknown;
@@ -32,7 +16,7 @@ std::string speak_text_warning(const char* text) {
             ++at;
             continue;
         }
-        if (const size_t n = code_length(text + at)) {
+        if (const size_t n = speech_code_length(text + at)) {
             ++phonemes;
             at += n;
             continue;
