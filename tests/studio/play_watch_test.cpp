@@ -29,6 +29,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// This process's own scratch folder: two test runs at once (two build trees, or ctest beside a
+// developer's run) must not share the recordings and songs they write.
+fs::path scratch_root() {
+    return fs::path(::testing::TempDir()) / ("driftwane_studio_" + std::to_string(getpid()));
+}
+
+// Removed when the process's tests are done.
+struct ScratchCleanup : ::testing::Environment {
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(scratch_root(), ec);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const scratch_cleanup =
+    ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
+
 constexpr int bar_samples = 42336;  // 250 beats per minute: 0.96 s
 constexpr int first_key = 57;       // A3 on bar 0, one semitone up per bar
 constexpr int bars = 32;
@@ -133,7 +150,7 @@ pid_t spawn_on_disk_driver(const std::string& tool_path, const std::vector<std::
 // Runs `tool args... SONG --watch` on the disk sound driver (and the offscreen video driver).
 Playback play_while_editing(const std::string& name, bool polling, const std::string& tool_path,
                             const std::vector<std::string>& before_song) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_" + name);
+    const fs::path dir = scratch_root() / ("driftwane_studio_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
@@ -229,7 +246,7 @@ TEST(PlayWatch, TheProductionReloadsItsTune) {
 // `play --loop` of a whole song, as the sound device took it: the first bar follows the last on
 // the beat, round after round (a gap or a tail would put every later bar off its place).
 TEST(PlayWatch, TheWholeSongLoopsWithoutAGap) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_loop";
+    const fs::path dir = scratch_root() / "driftwane_studio_loop";
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
@@ -268,7 +285,7 @@ int first_key_heard(const std::vector<int16_t>& v, size_t& first) {
 // audition: a library patch by name on a written A4 sounds at 440 Hz and the command ends by itself;
 // with --watch a patch file plays again on every save, as saved.
 TEST(PlayWatch, AuditionAPatchByNameAndAgainOnEverySave) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_audition";
+    const fs::path dir = scratch_root() / "driftwane_studio_audition";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path capture = dir / "capture.raw", err_path = dir / "stderr.txt";
@@ -327,7 +344,7 @@ struct KeyRun {
 
 KeyRun play_with_keys(const std::string& name, const std::string& tool, std::vector<std::string> args, const std::string& keys) {
     KeyRun run;
-    const fs::path dir = fs::path(::testing::TempDir()) / ("driftwane_studio_keys_" + name);
+    const fs::path dir = scratch_root() / ("driftwane_studio_keys_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
@@ -429,7 +446,7 @@ bool jack_lists(const std::string& port) {
 TEST(PlayWatch, AMidiKeyboardPlaysAChannelOverTheSong) {
     for (const char* tool : {"jackd", "jack_midiseq", "jack_lsp"})
         if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0) GTEST_SKIP() << tool << " is missing";
-    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_keys";
+    const fs::path dir = scratch_root() / "driftwane_studio_keys";
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
@@ -474,7 +491,7 @@ namespace {
 // A tune longer than the production's 126 bars is said to be cut where the production starts over, a
 // shorter one to leave the rest silent.
 TEST(ProductionTune, ATuneOfAnotherLengthIsSaidToBeCutOrToEndEarly) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "driftwane_studio_long";
+    const fs::path dir = scratch_root() / "driftwane_studio_long";
     fs::remove_all(dir);
     fs::create_directories(dir / "patches");
     std::ofstream(dir / "patches" / "0-tone.patch") << tone_patch;
