@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,22 @@ inline int soundtrack_program(const std::string& name) {
     return 0;
 }
 
+// This process's scratch folder: ctest runs the tests (the rates' instances among them) in processes
+// side by side, and a shared folder would be emptied under another test's feet. It is removed when
+// the process's tests are done.
+inline std::filesystem::path scratch_root() {
+    return std::filesystem::path(::testing::TempDir()) / ("driftwane_lv2_" + std::to_string(getpid()));
+}
+struct ScratchCleanup : ::testing::Environment {
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch_root(), ec);
+    }
+};
+inline ::testing::Environment* const scratch_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
 inline std::string scratch(const std::string& name) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "driftwane_lv2" / name;
+    const auto dir = scratch_root() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
