@@ -24,7 +24,9 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   # Pass 1: the platform-free suites, the director's logic and the shell, with leak checks. The
   # end-to-end runs stay out (they start the program itself and would only be slow here), and so do
-  # the counting-allocator tests, whose own operator new cannot share the process with the checker's.
+  # the counting-allocator tests, whose own operator new cannot share the process with the checker's,
+  # the 2 h render's memory figure (a measure of the Release build) and the plugin in Ardour (a host
+  # that cannot load a plugin built with the checker).
   # Pass 2: the suites that draw through Mesa, whose driver keeps allocations the leak checker cannot
   # attribute: memory errors are still caught, leaks are not reported.
   gl_suites='Render|^gl[._]|^shaders|app_capture[.]whole'
@@ -32,7 +34,7 @@ if [ "${CI:-}" = "true" ] || [ "${DRIFTWANE_SANITIZERS:-0}" = "1" ]; then
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 \
-      -R '^(synth|speech|music|audio|director|production|app|assets|tune|lv2|fuzz|sync)[._]' -E "e2e|live|Allocation|$gl_suites"
+      -R '^(synth|speech|music|audio|director|production|app|assets|tune|lv2|fuzz|sync)[._]' -E "e2e|live|Allocation|long_render_memory|ardour_export|$gl_suites"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -R "$gl_suites"
 
