@@ -82,11 +82,9 @@ TEST(Lv2Equivalence, DemoSongAtEveryBlockSizeEqualsTheTuneRender) {
 TEST(Lv2Equivalence, ShippedSoundtrackFromItsMidiExportIsTheProductionsSoundtrack) {
     const std::string dir = scratch("soundtrack");
     const std::vector<uint8_t> image(builtin_tune, builtin_tune + builtin_tune_size);
-    std::string error, out, err;
-    ASSERT_TRUE(write_file_atomically(dir + "/tune.bin", image.data(), image.size(), error)) << error;
-    ASSERT_EQ(run_tune_command({"export-midi", dir + "/tune.bin", "-o", dir + "/tune.mid"}, out, err), 0) << err;
+    std::string error;
     std::vector<uint8_t> midi;
-    ASSERT_TRUE(read_binary_file(dir + "/tune.mid", midi, error)) << error;
+    ASSERT_TRUE(export_shipped_soundtrack(dir, midi, error)) << error;
     const std::vector<TimedMessage> messages = midi_file_messages(midi, 44100);
     ASSERT_GT(messages.size(), 1000u);
 

@@ -58,12 +58,9 @@ double window_db(const std::vector<float>& out, size_t start, size_t length) {
 
 TEST(Lv2Interpolation, SoundtrackExportPlayedWithInterpolatedControllersKeepsItsLevels) {
     const std::string dir = scratch("interpolation");
-    const std::vector<uint8_t> image(builtin_tune, builtin_tune + builtin_tune_size);
-    std::string error, out, err;
-    ASSERT_TRUE(write_file_atomically(dir + "/tune.bin", image.data(), image.size(), error)) << error;
-    ASSERT_EQ(run_tune_command({"export-midi", dir + "/tune.bin", "-o", dir + "/tune.mid"}, out, err), 0) << err;
+    std::string error;
     std::vector<uint8_t> midi;
-    ASSERT_TRUE(read_binary_file(dir + "/tune.mid", midi, error)) << error;
+    ASSERT_TRUE(export_shipped_soundtrack(dir, midi, error)) << error;
     const std::vector<TimedMessage> written = midi_file_messages(midi, 44100);
     const std::vector<TimedMessage> along_lines = interpolated(written);
     ASSERT_GT(along_lines.size(), written.size());

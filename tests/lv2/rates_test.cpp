@@ -46,13 +46,9 @@ std::vector<double> window_levels(const std::vector<float>& out, double rate) {
 }
 
 std::vector<uint8_t> soundtrack_midi() {
-    const std::string dir = scratch("rates");
-    const std::vector<uint8_t> image(builtin_tune, builtin_tune + builtin_tune_size);
-    std::string error, out, err;
-    EXPECT_TRUE(write_file_atomically(dir + "/tune.bin", image.data(), image.size(), error)) << error;
-    EXPECT_EQ(run_tune_command({"export-midi", dir + "/tune.bin", "-o", dir + "/tune.mid"}, out, err), 0) << err;
+    std::string error;
     std::vector<uint8_t> midi;
-    EXPECT_TRUE(read_binary_file(dir + "/tune.mid", midi, error)) << error;
+    EXPECT_TRUE(export_shipped_soundtrack(scratch("rates"), midi, error)) << error;
     return midi;
 }
 

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "tests/lv2/lv2_host.h"
+#include "music/builtin_tune.h"
 #include "song/bank.h"
+#include "song/text_lines.h"
+#include "tools/tune/tune_commands.h"
 
 inline const std::string source_dir = DRIFTWANE_SOURCE_DIR;
 inline const std::string demo_song = source_dir + "/assets/tune/examples/demo.song";
@@ -52,6 +55,19 @@ inline std::string scratch(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+// The shipped soundtrack as driftwane-tune's MIDI export writes it (through a tune file in `dir`).
+// False with the reason when a step fails.
+inline bool export_shipped_soundtrack(const std::string& dir, std::vector<uint8_t>& midi, std::string& error) {
+    const std::vector<uint8_t> image(builtin_tune, builtin_tune + builtin_tune_size);
+    std::string out, err;
+    if (!write_file_atomically(dir + "/tune.bin", image.data(), image.size(), error)) return false;
+    if (run_tune_command({"export-midi", dir + "/tune.bin", "-o", dir + "/tune.mid"}, out, err) != 0) {
+        error = err;
+        return false;
+    }
+    return read_binary_file(dir + "/tune.mid", midi, error);
 }
 
 // Loads a bank through the file property and the worker, as a host's file chooser does, then starts
